@@ -32,7 +32,9 @@ public:
     // Reads up to `maxSize` bytes that are already waiting; never blocks.
     virtual std::int64_t read(char* data, std::int64_t maxSize) = 0;
     // Blocks until at least one byte is waiting or `msecs` have passed; true when bytes wait.
-    // Returns at once when bytes are already waiting.
+    // Returns at once when bytes are already waiting. A line whose device has gone (unplugged,
+    // simulator ended) closes itself, so that isOpen() turns false and no wait spins on it.
+    // A simulated line on a ManualClock advances that clock by the time it "waited".
     virtual bool waitForReadyRead(int msecs) = 0;
 };
 
