@@ -20,6 +20,8 @@ using TedsImage = std::array<std::uint8_t, kTedsImageSize>;
 struct TedsGridPoint {
     float electrical = 0.0f;
     float physical = 0.0f;
+
+    bool operator==(const TedsGridPoint&) const = default;
 };
 
 // The decoded chip, always kept together with the raw image it came from: fields the layout does
