@@ -11,9 +11,12 @@ struct Key {
     std::int32_t AdapterPort::*field;
 };
 constexpr Key kPortKeys[] = {
-    {"Nr", &AdapterPort::Nr},             {"Baudrate", &AdapterPort::Baudrate},
-    {"Parity", &AdapterPort::Parity},     {"Databits", &AdapterPort::Databits},
-    {"Stopbits", &AdapterPort::Stopbits}, {"Handshake", &AdapterPort::Handshake},
+    {"Nr", &AdapterPort::Nr},
+    {"Baudrate", &AdapterPort::Baudrate},
+    {"Parity", &AdapterPort::Parity},
+    {"Databits", &AdapterPort::Databits},
+    {"Stopbits", &AdapterPort::Stopbits},
+    {"Handshake", &AdapterPort::Handshake},
 };
 
 }  // namespace

@@ -25,9 +25,9 @@ void LoadStartupPortSettings(AdapterPort& port, const SettingsFile& settings);
 
 // The entries of the port choice list.
 struct PortChoice {
-    QStringList items;    // "  " + COM number + ", " + device name; "   " when nothing matches
-    int selected = -1;    // index of the record's port in `items`, -1 for none
-    bool found = false;   // the record's port is in the list (the operation's 1/0)
+    QStringList items;         // "  " + COM number + ", " + device name; "   " when nothing matches
+    int selected = -1;         // index of the record's port in `items`, -1 for none
+    bool found = false;        // the record's port is in the list (the operation's 1/0)
     bool replaceItems = true;  // false: the list was empty, keep the control's items and append
 };
 PortChoice FillPortChoice(const PortList& list, std::int32_t nr);

@@ -1,15 +1,14 @@
 #include "link/port_settings.h"
 #include "ui/settings.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 namespace bp {
 namespace {
 
-const PortList kList = {{"ttyS0", 1, "/dev/ttyS0"},
-                        {"USBSER000", 3, "/dev/ttyACM0"},
-                        {"USBSER900", 4, "/dev/pts/3"}};
+const PortList kList = {
+    {"ttyS0", 1, "/dev/ttyS0"}, {"USBSER000", 3, "/dev/ttyACM0"}, {"USBSER900", 4, "/dev/pts/3"}};
 
 TEST(PortChoice, EntriesAndSelection) {
     struct Case {
