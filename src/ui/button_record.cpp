@@ -163,6 +163,23 @@ QString ButtonNameFromReferenceLine(const QString& line) {
     return name;
 }
 
+std::vector<QString> ReferenceFileNames(const QByteArray& bytes) {
+    std::vector<QString> names;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0)
+            end = bytes.size();
+        const QString name =
+            ButtonNameFromReferenceLine(QString::fromLatin1(bytes.constData() + from, end - from));
+        if (name.isEmpty())
+            break;
+        names.push_back(name);
+        from = end + 1;
+    }
+    return names;
+}
+
 std::optional<QString> PathInsideFolder(const QString& folder, const QString& relativeName) {
     QString name = relativeName;
     name.replace(u'\\', u'/');

@@ -2,6 +2,7 @@
 // turns a line of the gadget reference file into a button file name.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -220,6 +221,11 @@ bool ButtonRecordTextsFit(const ButtonRecord& record);
 // The button file name (without extension) that a line of the gadget reference file names:
 // the line trimmed, and a trailing "_" + digits removed. An empty result ends the list.
 QString ButtonNameFromReferenceLine(const QString& line);
+
+// The button file names of a gadget reference file (8-bit text, one entry per line), indexed by
+// gadget number (the line number from 0). The list ends before the first line whose name is
+// empty, or at the end of the file.
+std::vector<QString> ReferenceFileNames(const QByteArray& bytes);
 
 // The path of a file named relative to `folder`, or none when the name would leave the folder
 // (absolute, a drive letter, or a ".." component). "\" separators are taken as "/".
