@@ -1,0 +1,40 @@
+// The configuration to and from the adapter: decoding the memory image into the record, the
+// ordered word writes and sensor commands that send it back, and the two transactions.
+#pragma once
+
+#include "config/adapter_configuration.h"
+#include "config/adapter_writes.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace bp {
+
+struct AdapterImage;
+struct AdapterPort;
+
+// Colour and fitted bits of four elements, element 1 in the lowest 4 bits.
+void DecodeSwitchWord(std::uint16_t word, std::array<SwitchConfig, 4>& elements);
+std::uint16_t EncodeSwitchWord(const std::array<SwitchConfig, 4>& elements);
+
+// The sensor word the adapter expects in the sensor command for this record.
+std::uint16_t SensorWordForConfig(const SensorRecord& sensor);
+// "sc 0x<k> 0x<word> <InputMin> <InputMax> 0x<OutputMin> 0x<OutputMax> 0x<ErrorMin> 0x<ErrorMax>".
+QString SensorCommand(int index, const SensorRecord& sensor);
+inline constexpr std::int32_t kSensorCommandTimeoutMs = 750;
+
+// Everything the image holds of the configuration (all but the firmware text).
+void DecodeConfiguration(const AdapterImage& image, AdapterConfiguration& config);
+// The writes of a configuration download, in the adapter's order.
+std::vector<AdapterWrite> ConfigurationWrites(const AdapterConfiguration& config);
+
+// Opens the port, reads the image, decodes it, asks for the firmware version, closes the port.
+// 1 on success; 0 on failure, with the configuration in its reset state.
+int ReadConfigurationFromAdapter(AdapterPort& port, AdapterImage& image,
+                                 AdapterConfiguration& config);
+// Opens the port, sends every write, closes the port. 1 when the port opened (echoes are not
+// evaluated; the store to flash that follows tells about success), 0 when it did not.
+int WriteConfigurationToAdapter(AdapterPort& port, const AdapterConfiguration& config);
+
+}  // namespace bp

@@ -1,0 +1,205 @@
+#include "maintenance/maintenance_adapter.h"
+
+#include "app/user_side.h"
+#include "config/config_file.h"
+#include "config/image_fields.h"
+#include "config/sealed_save.h"
+#include "link/exchange.h"
+#include "transfer/flash_store.h"
+#include "ui/ini_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace bp {
+
+namespace {
+
+void decodeGroup(const AdapterImage& image, const img::CounterFields& f, MaintenanceGroup& g) {
+    g.actualCycles = img::I32(image, f.actual);
+    g.limit = img::I32(image, f.limit);
+    g.count = img::U16(image, f.count);
+    g.lastDate = img::Date(image, f.date);
+    g.signature = img::Chars(image, f.signature, img::kSignatureLength);
+}
+
+void writeGroup(AdapterWriteList& w, const img::CounterFields& f, const MaintenanceGroup& g) {
+    w.dword(f.actual, static_cast<std::uint32_t>(g.actualCycles));
+    w.word(f.count, static_cast<std::uint16_t>(g.count));
+    w.date(f.date, g.lastDate);
+    w.chars(f.signature, g.signature.left(img::kSignatureLength), img::kSignatureLength / 2);
+}
+
+void overwriteGroup(IniFile& file, const QString& group, const MaintenanceGroup& g) {
+    file.selectGroup(group);
+    file.writeInt(QStringLiteral("ActualCycles"), g.actualCycles);
+    file.writeText(QStringLiteral("LastDate"), g.lastDate);
+    file.writeText(QStringLiteral("Signature"), g.signature);
+}
+
+// The backup's name; on a collision the user may overwrite, pick another name, or cancel.
+QString chooseBackupPath(const MaintenanceContext& ctx, UserSide& user) {
+    QString path = MaintenanceBackupPath(ctx.configurationFolder,
+                                         ctx.config.AdapterProps.AdapterID, ctx.timeStamp());
+    while (QFileInfo::exists(path)) {
+        switch (user.askOverwrite(QFileInfo(path).fileName())) {
+            case OverwriteAnswer::Overwrite:
+                return path;
+            case OverwriteAnswer::Cancel:
+                return {};
+            case OverwriteAnswer::OtherName: {
+                const QFileInfo info(path);
+                path = user.chooseSaveFile({QStringLiteral("TransferConfigSaveFile"),
+                                            info.absolutePath(), info.fileName(),
+                                            QStringLiteral("*.conf")});
+                if (path.isEmpty()) {
+                    return {};
+                }
+                if (QFileInfo(path).suffix() != QStringLiteral("conf")) {
+                    const QFileInfo chosen(path);
+                    path = chosen.dir().filePath(chosen.completeBaseName().isEmpty()
+                                                     ? chosen.fileName()
+                                                     : chosen.completeBaseName()) +
+                           QStringLiteral(".conf");
+                }
+                break;
+            }
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
+void DecodeMaintenance(const AdapterImage& image, MaintenanceData& d) {
+    d.electronicsProductionDate = img::Date(image, img::kElectronicProductionDate);
+    d.electronicsId = img::Chars(image, img::kElectronicId, img::kIdLength);
+    d.electronicsRomId = img::RomCode(image, img::kElectronicRomCode);
+    d.adapterProductionDate = img::Date(image, img::kAdapterProductionDate);
+    d.adapterId = img::Chars(image, img::kAdapterId, img::kIdLength);
+    d.adapterRomId = img::RomCode(image, img::kAdapterRomCode);
+    d.adapterCyclesTotal = img::I32(image, img::kCyclesTotal);
+    d.adapterSignature = img::Chars(image, img::kAdapterSignature, img::kSignatureLength);
+    d.deviceNumber = static_cast<std::int32_t>(img::U32(image, img::kAdapterKind) & 0xF);
+    decodeGroup(image, img::kSeals, d.seals);
+    decodeGroup(image, img::kCalibration, d.calibration);
+    decodeGroup(image, img::kValves, d.valves);
+}
+
+int ReadMaintenance(AdapterPort& port, AdapterImage& image, MaintenanceData& data) {
+    PortTransaction hold(port);
+    if (OpenPort(port) != 1) {
+        data = MaintenanceData{};
+        return 0;
+    }
+    if (ReadImage(port, image) != kImageOk) {
+        data = MaintenanceData{};
+        ClosePort(port);
+        return 0;
+    }
+    data.firmware = SendCommand(port, QStringLiteral("ver"), kVerTimeoutMs, 1);
+    DecodeMaintenance(image, data);
+    ClosePort(port);
+    return 1;
+}
+
+std::vector<AdapterWrite> MaintenanceWrites(const MaintenanceData& data) {
+    AdapterWriteList w;
+    writeGroup(w, img::kSeals, data.seals);
+    writeGroup(w, img::kValves, data.valves);
+    return w.items();
+}
+
+int ConcludeMaintenanceDownload(AdapterPort& port, UserSide& user) {
+    PortTransaction hold(port);
+    if (OpenPort(port) != 1) {
+        return 0;
+    }
+    user.progress(25);
+    user.pause(250);
+    user.progress(50);
+    const QString reply = SendCommand(port, QStringLiteral("sdf"), kSdfTimeoutMs, 0);
+    if (!reply.isEmpty()) {
+        user.progress(75);
+        user.pause(250);
+        user.progress(100);
+        user.pause(250);
+    }
+    ClosePort(port);
+    user.progress(0);
+    return reply.isEmpty() || reply == QStringLiteral("0") ? 0 : 1;
+}
+
+int SaveMaintenanceBackup(const AdapterConfiguration& config, const MaintenanceData& data,
+                          const QString& path) {
+    const bool ok = WriteSealedFile(path, ExistingFile::Replace, [&](const QString& temp) {
+        IniFile file;
+        if (!file.create(temp, true)) {
+            return false;
+        }
+        WriteConfigurationGroups(file, config);
+        overwriteGroup(file, QStringLiteral("MaintProps"), data.seals);
+        overwriteGroup(file, QStringLiteral("ValvesProps"), data.valves);
+        return file.close();
+    });
+    return ok ? 1 : 0;
+}
+
+QString MaintenanceBackupPath(const QString& folder, const QString& adapterId,
+                              const QString& stamp) {
+    return QDir(folder).filePath(FileNamePartFromData(adapterId + stamp) +
+                                 QStringLiteral(".conf"));
+}
+
+AdapterInfoValues AdapterInfoFromMaintenance(const MaintenanceData& d) {
+    AdapterInfoValues v;
+    v.adapterId = d.adapterId;
+    v.electronicId = d.electronicsId;
+    v.electronicRomId = d.electronicsRomId;
+    v.adapterProductionDate = d.adapterProductionDate;
+    v.electronicProductionDate = d.electronicsProductionDate;
+    v.adapterCyclesTotal = d.adapterCyclesTotal;
+    v.electronicFirmware = d.firmware;
+    v.sealCount = d.seals.count;
+    v.sealActualCycles = d.seals.actualCycles;
+    v.calibrationCount = d.calibration.count;
+    v.calibrationActualCycles = d.calibration.actualCycles;
+    v.valveCount = d.valves.count;
+    v.valveActualCycles = d.valves.actualCycles;
+    return v;
+}
+
+MaintenanceDownloadResult DownloadMaintenance(MaintenanceContext& ctx,
+                                              const MaintenanceGroupControls& seal,
+                                              const MaintenanceGroupControls& valve,
+                                              UserSide& user) {
+    if (!user.askDownload(DownloadQuestion::Maintenance)) {
+        return MaintenanceDownloadResult::Cancelled;
+    }
+    const QString backup = chooseBackupPath(ctx, user);
+    if (backup.isEmpty()) {
+        return MaintenanceDownloadResult::Cancelled;
+    }
+    TakeMaintenanceControls(ctx.data.seals, seal);
+    TakeMaintenanceControls(ctx.data.valves, valve);
+    // The backup is a record of the service; a failure to write it does not stop the download.
+    SaveMaintenanceBackup(ctx.config, ctx.data, backup);
+
+    {
+        PortTransaction hold(ctx.port);
+        if (OpenPort(ctx.port) == 1) {
+            SendAdapterWrites(ctx.port, MaintenanceWrites(ctx.data));
+            ClosePort(ctx.port);
+        }
+    }
+    const int stored = ConcludeMaintenanceDownload(ctx.port, user);
+    if (stored != 1) {
+        user.message(QStringLiteral("MsgTxt_17"));
+    }
+    ExportAdapterInfo(kAdapterInfoFromMaintenance, AdapterInfoFromMaintenance(ctx.data),
+                      ctx.exportState, ctx.testBenchFolder);
+    return stored == 1 ? MaintenanceDownloadResult::Stored
+                       : MaintenanceDownloadResult::StoreFailed;
+}
+
+}  // namespace bp
