@@ -23,14 +23,14 @@ public:
         if (group_ < 0) {
             return def;
         }
-        const auto v = doc_.value(group_, QLatin1String(key));
+        const auto v = doc_.value(group_, QString::fromLatin1(key));
         return v ? ParseIniInt(*v) : def;
     }
     QString text(const char* key) const {
         if (group_ < 0) {
             return {};
         }
-        return doc_.value(group_, QLatin1String(key)).value_or(QString());
+        return doc_.value(group_, QString::fromLatin1(key)).value_or(QString());
     }
 
 private:
