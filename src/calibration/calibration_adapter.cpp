@@ -63,7 +63,8 @@ std::vector<AdapterWrite> CalibrationWrites(const CalibrationData& d, bool store
                 const std::uint16_t at = img::GridPointAt(k, j);
                 const GridPoint& g = s.GridPoints[j];
                 w.dword(at, static_cast<std::uint32_t>(g.RealValue));
-                w.dword(static_cast<std::uint16_t>(at + 4), static_cast<std::uint32_t>(g.ScaleValue));
+                w.dword(static_cast<std::uint16_t>(at + 4),
+                        static_cast<std::uint32_t>(g.ScaleValue));
                 w.dword(static_cast<std::uint16_t>(at + 8), g.FloatBits[0]);
                 w.dword(static_cast<std::uint16_t>(at + 12), g.FloatBits[1]);
             }

@@ -21,8 +21,8 @@ struct SensorBlockValues {
     std::uint16_t word = 0;       // sensor word
     std::int32_t inputMin = 0;
     std::int32_t inputMax = 0;
-    std::int16_t outputMin = 0;  // mV
-    std::int16_t outputMax = 0;  // mV
+    std::int16_t outputMin = 0;           // mV
+    std::int16_t outputMax = 0;           // mV
     std::array<std::int32_t, 6> real{};   // a: real value of grid point j
     std::array<std::int32_t, 6> scale{};  // b: scale value of grid point j, 0.1 mV
 };

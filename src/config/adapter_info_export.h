@@ -12,7 +12,8 @@ namespace bp {
 
 inline const QString kAdapterInfoFromConfiguration =
     QStringLiteral(";Adapterdaten vom Konfigurationsdialog");
-inline const QString kAdapterInfoFromMaintenance = QStringLiteral(";Adapterdaten vom Wartungsdialog");
+inline const QString kAdapterInfoFromMaintenance =
+    QStringLiteral(";Adapterdaten vom Wartungsdialog");
 
 // The before-values, kept for the whole run and shared by every writer of the file.
 struct AdapterInfoExportState {

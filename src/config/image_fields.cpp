@@ -18,7 +18,8 @@ QString Date(const AdapterImage& image, std::size_t offset) {
 QString RomCode(const AdapterImage& image, std::size_t offset) {
     QString text;
     for (int i = 6; i >= 1; --i) {
-        text += QStringLiteral("%1").arg(image.bytes[offset + i], 2, 16, QLatin1Char('0')).toUpper();
+        text +=
+            QStringLiteral("%1").arg(image.bytes[offset + i], 2, 16, QLatin1Char('0')).toUpper();
     }
     return text;
 }

@@ -39,8 +39,8 @@ void overwriteGroup(IniFile& file, const QString& group, const MaintenanceGroup&
 
 // The backup's name; on a collision the user may overwrite, pick another name, or cancel.
 QString chooseBackupPath(const MaintenanceContext& ctx, UserSide& user) {
-    QString path = MaintenanceBackupPath(ctx.configurationFolder,
-                                         ctx.config.AdapterProps.AdapterID, ctx.timeStamp());
+    QString path = MaintenanceBackupPath(ctx.configurationFolder, ctx.config.AdapterProps.AdapterID,
+                                         ctx.timeStamp());
     while (QFileInfo::exists(path)) {
         switch (user.askOverwrite(QFileInfo(path).fileName())) {
             case OverwriteAnswer::Overwrite:
@@ -147,8 +147,7 @@ int SaveMaintenanceBackup(const AdapterConfiguration& config, const MaintenanceD
 
 QString MaintenanceBackupPath(const QString& folder, const QString& adapterId,
                               const QString& stamp) {
-    return QDir(folder).filePath(FileNamePartFromData(adapterId + stamp) +
-                                 QStringLiteral(".conf"));
+    return QDir(folder).filePath(FileNamePartFromData(adapterId + stamp) + QStringLiteral(".conf"));
 }
 
 AdapterInfoValues AdapterInfoFromMaintenance(const MaintenanceData& d) {
@@ -198,8 +197,7 @@ MaintenanceDownloadResult DownloadMaintenance(MaintenanceContext& ctx,
     }
     ExportAdapterInfo(kAdapterInfoFromMaintenance, AdapterInfoFromMaintenance(ctx.data),
                       ctx.exportState, ctx.testBenchFolder);
-    return stored == 1 ? MaintenanceDownloadResult::Stored
-                       : MaintenanceDownloadResult::StoreFailed;
+    return stored == 1 ? MaintenanceDownloadResult::Stored : MaintenanceDownloadResult::StoreFailed;
 }
 
 }  // namespace bp

@@ -17,8 +17,7 @@ int SaveProjectFile(const AdapterConfiguration& config, const CalibrationData& c
     return ok ? 1 : 0;
 }
 
-int LoadProjectFile(AdapterConfiguration& config, CalibrationData& calibration,
-                    const QString& path,
+int LoadProjectFile(AdapterConfiguration& config, CalibrationData& calibration, const QString& path,
                     const std::array<std::uint16_t, kSensorCount>& sensorWords) {
     // One read of the file for both halves, so they cannot come from two different versions.
     IniFile file;
@@ -31,8 +30,7 @@ int LoadProjectFile(AdapterConfiguration& config, CalibrationData& calibration,
 }
 
 QString AutomaticProjectNamePart(const QString& adapterId) {
-    QString part =
-        adapterId.isEmpty() ? QStringLiteral("cannot_autocreate_filename") : adapterId;
+    QString part = adapterId.isEmpty() ? QStringLiteral("cannot_autocreate_filename") : adapterId;
     part.remove(u'.');
     part.replace(u'/', u'-');
     return part;

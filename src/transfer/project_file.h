@@ -20,15 +20,13 @@ int SaveProjectFile(const AdapterConfiguration& config, const CalibrationData& c
                     const QString& path, ExistingFile existing = ExistingFile::Replace);
 // Loads the configuration and then the calibration from the same file; 1 only when both
 // succeed. Nothing changes when the file cannot be opened.
-int LoadProjectFile(AdapterConfiguration& config, CalibrationData& calibration,
-                    const QString& path,
+int LoadProjectFile(AdapterConfiguration& config, CalibrationData& calibration, const QString& path,
                     const std::array<std::uint16_t, kSensorCount>& sensorWords);
 
 // The adapter-ID part of an automatic name: "cannot_autocreate_filename" for an empty ID, every
 // "." removed, every "/" turned into "-".
 QString AutomaticProjectNamePart(const QString& adapterId);
 // <folder>/<name part><stamp>.proj, where `stamp` is the file-name time stamp "_yymmdd_hhhmm".
-QString AutomaticProjectPath(const QString& folder, const QString& adapterId,
-                             const QString& stamp);
+QString AutomaticProjectPath(const QString& folder, const QString& adapterId, const QString& stamp);
 
 }  // namespace bp

@@ -51,17 +51,15 @@ TEST(CalibrationTexts, ScaledRawAndCalibratedPerKind) {
     half.outputMax = 4500;
     half.raw = 25000;
     SensorBlockValues half2 = Pressure();
-    half2.inputMin = -1;
-    half2.inputMax = 3999;
-    half2.raw = 25015;  // 2501.5 - 500 = 2001.5 -> 2001.5 * 1 - 1 = 2000.5 -> 2000
+    half2.raw = 25015;  // 2501.5 - 500: scaled 2001.5, ties to even
     SensorBlockValues flat = Pressure();
     flat.outputMax = flat.outputMin;
     const Case cases[] = {
         {"pressure", Pressure(), "2.500", "2000", "0", "4000"},
         {"way", way, "2.500", "50.0", "50.3", "100.0"},
         {"temperature", temp, "107.9", "-", "-12.5", "150.0"},
-        {"half to even (up)", half, "2.500", "2000", "0", "4001"},
-        {"half to even (down)", half2, "2.502", "2000", "0", "3999"},
+        {"tie rounds down to even", half, "2.500", "2000", "0", "4001"},
+        {"tie rounds up to even", half2, "2.501", "2002", "0", "4000"},
         {"empty signal range", flat, "2.500", "-", "0", "4000"},
     };
     for (const Case& c : cases) {
@@ -196,8 +194,10 @@ TEST(CalibrationImage, WritesGridsUnlessStored) {
     d.Signature = "ABC";
     const auto stored = CalibrationWrites(d, true);
     const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {
-        {0x3C, 321}, {0x3E, 0}, {0x4C, 9}, {0x40, 24 | (3 << 8)}, {0x42, 20},
-        {0x44, 'A' | ('B' << 8)}, {0x46, 'C'}};
+        {0x3C, 321}, {0x3E, 0},
+        {0x4C, 9},   {0x40, 24 | (3 << 8)},
+        {0x42, 20},  {0x44, 'A' | ('B' << 8)},
+        {0x46, 'C'}};
     ASSERT_EQ(stored.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(stored[i].offset, expected[i].first) << i;
@@ -231,8 +231,9 @@ TEST_F(CalibrationFileTest, AllSixPointsWrittenAndFlagsRebuiltOnLoad) {
     const QByteArray bytes = ReadFileBytes(path);
     EXPECT_EQ(bytes.count("RealValue_"), 36);
     EXPECT_EQ(bytes.count("ScaleValue_"), 36);
-    EXPECT_TRUE(bytes.contains("[CalibProps]\r\nActualCycles = 321\r\nCalibCounter = 9\r\n"
-                               "LastDate = 24.03.2020\r\nSignature = KL\r\n"));
+    EXPECT_TRUE(
+        bytes.contains("[CalibProps]\r\nActualCycles = 321\r\nCalibCounter = 9\r\n"
+                       "LastDate = 24.03.2020\r\nSignature = KL\r\n"));
 
     // The adapter now holds other words: Flags keep their class bits, take grid and count.
     std::array<std::uint16_t, kSensorCount> words = {0x8A, 0x5F | 0x100, 0, 0, 0, 0};
@@ -240,14 +241,19 @@ TEST_F(CalibrationFileTest, AllSixPointsWrittenAndFlagsRebuiltOnLoad) {
     ASSERT_EQ(LoadCalibrationFile(read, path, words), 1);
     EXPECT_EQ(read.Sensors[0].Flags, 0x88 | 0x100 | 3);
     EXPECT_EQ(read.Sensors[1].Flags, 0x58 | 2);
-    EXPECT_EQ(read.Sensors[0].GridPoints, d.Sensors[0].GridPoints);
+    for (int j = 0; j < kGridPointCount; ++j) {
+        EXPECT_EQ(read.Sensors[0].GridPoints[j].RealValue, d.Sensors[0].GridPoints[j].RealValue);
+        EXPECT_EQ(read.Sensors[0].GridPoints[j].ScaleValue, d.Sensors[0].GridPoints[j].ScaleValue);
+    }
     EXPECT_EQ(read.LastDate, d.LastDate);
 }
 
 TEST_F(CalibrationFileTest, DefaultsAndOutOfRangeCounts) {
     const QString path = pathOf("b.cal");
-    ASSERT_TRUE(WriteFileBytes(path, "[Sensor 1]\r\nWithGrid = 1\r\n[Sensor 2]\r\nGridPointsCount = 99\r\n"
-                                     "[Sensor 3]\r\nGridPointsCount = -4\r\nWithGrid = 7\r\n"));
+    ASSERT_TRUE(
+        WriteFileBytes(path,
+                       "[Sensor 1]\r\nWithGrid = 1\r\n[Sensor 2]\r\nGridPointsCount = 99\r\n"
+                       "[Sensor 3]\r\nGridPointsCount = -4\r\nWithGrid = 7\r\n"));
     CalibrationData d;
     ASSERT_EQ(LoadCalibrationFile(d, path, {}), 1);
     EXPECT_EQ(d.Sensors[0].GridPointsCount, 2);

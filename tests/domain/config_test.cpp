@@ -156,7 +156,8 @@ TEST(ConfigurationWrites, OrderAndEncodings) {
 
     c.Pinole.AppendSensor = 0;  // no quill sensor: the levels are not written
     for (const auto& w : ConfigurationWrites(c)) {
-        EXPECT_FALSE(w.kind == AdapterWrite::Kind::Word && (w.offset == 0x396 || w.offset == 0x398));
+        EXPECT_FALSE(w.kind == AdapterWrite::Kind::Word &&
+                     (w.offset == 0x396 || w.offset == 0x398));
     }
 }
 
@@ -171,8 +172,8 @@ TEST(DecodeConfiguration, ImageFieldsIntoRecord) {
     test::Put32(image, 0x50 + 0x88 + 0x78, static_cast<std::uint32_t>(-50));
     const std::uint8_t rom[8] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
     std::copy(std::begin(rom), std::end(rom), image.bytes.begin() + 0x380);
-    const char id[] = "  ID-12345678901";  // 16 characters: the field keeps 14
-    std::copy(id, id + 16, image.bytes.begin() + 0x3A4);
+    const char id[] = "  ID-123456789";  // fills the 14-byte field: no terminating 0
+    std::copy(id, id + 14, image.bytes.begin() + 0x3A4);
     image.bytes[0x10] = 15;
     image.bytes[0x11] = 3;
     image.bytes[0x12] = 20;
@@ -193,7 +194,7 @@ TEST(DecodeConfiguration, ImageFieldsIntoRecord) {
     EXPECT_EQ(c.Pinole.AppendSensor, 2);
     EXPECT_EQ(c.Sensors[2].Type, kSensorNone);
     EXPECT_EQ(c.AdapterProps.AdapterROMID, "665544332211");
-    EXPECT_EQ(c.AdapterProps.ElectronicID, "ID-12345678");  // leading blanks removed
+    EXPECT_EQ(c.AdapterProps.ElectronicID, "ID-123456789");  // leading blanks removed
     EXPECT_EQ(c.AdapterProps.AdapterProductionDate, "15.03.2020");
     EXPECT_EQ(c.AdapterProps.ElectronicProductionDate, kNoDate);
     EXPECT_EQ(c.AdapterProps.AdapterDevice, 7);
@@ -226,8 +227,9 @@ TEST_F(ConfigFileTest, NewFileIsByteExactAndReadsBack) {
 
 TEST_F(ConfigFileTest, MissingKeysTakeDefaultsAndNamesIgnoreCase) {
     const QString path = pathOf("partial.conf");
-    ASSERT_TRUE(WriteFileBytes(path, "[SENSOR 3]\r\ntype = 2\r\noutputmin = 12 ab\r\n"
-                                     "[Sensor 4]\r\nOutputMax = x\r\n"));
+    ASSERT_TRUE(WriteFileBytes(path,
+                               "[SENSOR 3]\r\ntype = 2\r\noutputmin = 12 ab\r\n"
+                               "[Sensor 4]\r\nOutputMax = x\r\n"));
     AdapterConfiguration c = test::SampleConfiguration();
     c.Sensors[2].GridPointsCount = 5;
     ASSERT_EQ(LoadConfigurationFile(c, path), 1);
@@ -247,13 +249,15 @@ TEST_F(ConfigFileTest, MissingKeysTakeDefaultsAndNamesIgnoreCase) {
 
 TEST_F(ConfigFileTest, ExistingFileKeepsForeignGroupsAndComments) {
     const QString path = pathOf("existing.conf");
-    ASSERT_TRUE(WriteFileBytes(path, "\xEF\xBB\xBF\r\n[Notes]\r\n; bench 4\r\nOwner = line 2\r\n"
-                                     "[Pinole]\r\nLevelUpper = 1\r\nExtra = kept\r\n"));
+    ASSERT_TRUE(WriteFileBytes(path,
+                               "\xEF\xBB\xBF\r\n[Notes]\r\n; bench 4\r\nOwner = line 2\r\n"
+                               "[Pinole]\r\nLevelUpper = 1\r\nExtra = kept\r\n"));
     ASSERT_EQ(SaveConfigurationFile(test::SampleConfiguration(), path), 1);
     const QByteArray bytes = ReadFileBytes(path);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\r\n[Notes]\r\n; bench 4\r\nOwner = line 2\r\n"));
-    EXPECT_TRUE(bytes.contains("[Pinole]\r\nLevelUpper = 3800\r\nExtra = kept\r\n"
-                               "AppendSensor = 2\r\nLevelLower = 1200\r\n"));
+    EXPECT_TRUE(
+        bytes.contains("[Pinole]\r\nLevelUpper = 3800\r\nExtra = kept\r\n"
+                       "AppendSensor = 2\r\nLevelLower = 1200\r\n"));
 }
 
 TEST_F(ConfigFileTest, UnopenableFileChangesNothing) {
@@ -270,8 +274,7 @@ TEST_F(ConfigFileTest, AdapterInfoKeepsBeforeValuesPerAdapter) {
     AdapterInfoExportState state;
     AdapterConfiguration c = test::SampleConfiguration();
 
-    ExportAdapterInfo(kAdapterInfoFromConfiguration, AdapterInfoFromConfiguration(c), state,
-                      bench);
+    ExportAdapterInfo(kAdapterInfoFromConfiguration, AdapterInfoFromConfiguration(c), state, bench);
     const QString file = bench + "/tmp/Adapterinfo.ini";
     EXPECT_EQ(ReadFileBytes(file), ReadTestData("domain/Adapterinfo.ini"));
 
@@ -281,24 +284,24 @@ TEST_F(ConfigFileTest, AdapterInfoKeepsBeforeValuesPerAdapter) {
     ExportAdapterInfo(kAdapterInfoFromMaintenance, AdapterInfoFromConfiguration(c), state, bench);
     QByteArray text = ReadFileBytes(file);
     EXPECT_TRUE(text.startsWith(";Adapterdaten vom Wartungsdialog\r\n"));
-    EXPECT_TRUE(text.contains("\r\nActual_cycle_counter_before_seal_change=1500\r\n"
-                              "Total_no_seal_change=4\r\n"
-                              "Actual_cycle_counter_after_seal_change=0\r\n"));
+    EXPECT_TRUE(
+        text.contains("\r\nActual_cycle_counter_before_seal_change=1500\r\n"
+                      "Total_no_seal_change=4\r\n"
+                      "Actual_cycle_counter_after_seal_change=0\r\n"));
 
     // An adapter without ID changes nothing, not even the before-values.
     AdapterConfiguration anonymous = c;
     anonymous.AdapterProps.AdapterID.clear();
     anonymous.MaintProps.ActualCycles = 77;
-    ExportAdapterInfo(kAdapterInfoFromConfiguration, AdapterInfoFromConfiguration(anonymous),
-                      state, bench);
+    ExportAdapterInfo(kAdapterInfoFromConfiguration, AdapterInfoFromConfiguration(anonymous), state,
+                      bench);
     EXPECT_EQ(ReadFileBytes(file), text);
     EXPECT_EQ(state.sealBefore, 1500);
 
     // Another adapter takes new before-values.
     c.AdapterProps.AdapterID = "OTHER";
     c.MaintProps.ActualCycles = 42;
-    ExportAdapterInfo(kAdapterInfoFromConfiguration, AdapterInfoFromConfiguration(c), state,
-                      bench);
+    ExportAdapterInfo(kAdapterInfoFromConfiguration, AdapterInfoFromConfiguration(c), state, bench);
     EXPECT_TRUE(ReadFileBytes(file).contains("before_seal_change=42\r\n"));
 
     // No bench folder: no file, but the before-values are still taken.

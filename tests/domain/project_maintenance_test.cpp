@@ -146,10 +146,20 @@ TEST(MaintenanceRules, ReadinessCountAndWrites) {
     m.seals = {0x12345, 0, 4, "05.06.2021", "E"};
     m.valves = {7, 0, 2, "", "GHIJ"};
     const auto w = MaintenanceWrites(m);
-    const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {
-        {44, 0x2345}, {46, 0x1},  {74, 4},  {48, 5 | (6 << 8)},   {50, 21}, {52, 'E'},
-        {54, 0},      {28, 7},    {30, 0},  {72, 2},            {32, 0},  {34, 0},
-        {36, 'G' | ('H' << 8)},   {38, 'I' | ('J' << 8)}};
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>> expected = {{44, 0x2345},
+                                                                           {46, 0x1},
+                                                                           {74, 4},
+                                                                           {48, 5 | (6 << 8)},
+                                                                           {50, 21},
+                                                                           {52, 'E'},
+                                                                           {54, 0},
+                                                                           {28, 7},
+                                                                           {30, 0},
+                                                                           {72, 2},
+                                                                           {32, 0},
+                                                                           {34, 0},
+                                                                           {36, 'G' | ('H' << 8)},
+                                                                           {38, 'I' | ('J' << 8)}};
     ASSERT_EQ(w.size(), expected.size());
     for (std::size_t i = 0; i < w.size(); ++i) {
         EXPECT_EQ(w[i].offset, expected[i].first) << i;
