@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include "app/language.h"
 #include "ui/button_filters.h"
 #include "ui/fatal_message.h"
 #include "ui/font_fit.h"
@@ -203,8 +204,9 @@ void ButtonCanvas::mouseReleaseEvent(QMouseEvent* event) {
 
 struct CustomButtons::Entry : LoadedButton {};
 
-CustomButtons::CustomButtons(TextLookup lookup, QObject* parent)
-    : QObject(parent), lookup_(std::move(lookup)) {}
+CustomButtons::CustomButtons(TextLookup lookup, QObject* parent) : QObject(parent) {
+    SetTextLookup(std::move(lookup));
+}
 
 CustomButtons::~CustomButtons() {
     for (const QPointer<ButtonCanvas>& canvas : std::as_const(canvases_)) {
@@ -214,7 +216,9 @@ CustomButtons::~CustomButtons() {
 }
 
 void CustomButtons::SetTextLookup(TextLookup lookup) {
-    lookup_ = std::move(lookup);
+    lookup_ =
+        lookup ? std::move(lookup)
+               : TextLookup([](const QString& key) { return CurrentLanguageTable().lookup(key); });
 }
 
 void CustomButtons::Register(ButtonCanvas* canvas) {
@@ -441,7 +445,7 @@ void CustomButtons::ToggleClick(int gadget) {
 
 QChar CustomButtons::ShortcutLetter(int gadget) const {
     const Entry* e = Find(gadget);
-    if (!e || e->record.mnemonic == 0 || !lookup_)
+    if (!e || e->record.mnemonic == 0)
         return QChar();
     const CaptionText caption = StripMnemonic(lookup_(e->record.lines[0].key));
     return caption.letter.isNull() ? QChar() : caption.letter.toUpper();

@@ -109,6 +109,7 @@ private:
 class CustomButtons : public QObject {
     Q_OBJECT
 public:
+    // Texts come from `lookup`; without one, from the program's current language table.
     explicit CustomButtons(TextLookup lookup = {}, QObject* parent = nullptr);
     ~CustomButtons() override;
 
