@@ -156,7 +156,6 @@ int WriteImageWord(AdapterPort& port, const QString& word, std::uint16_t offset,
     const std::int64_t deadline = clock.nowMs() + kMupTimeoutMs;
     QByteArray echo(text.size(), '\0');
     qsizetype got = 0;
-    int result = 0;
     while (got < text.size()) {
         if (!WaitForByte(port, deadline, false))
             break;
@@ -165,15 +164,7 @@ int WriteImageWord(AdapterPort& port, const QString& word, std::uint16_t offset,
             break;
         got += n;
     }
-    if (got == text.size() && echo == text) {
-        result = 1;
-        // The adapter ends its answer with a CR that may still be on the wire; take it before
-        // flushing, or it would arrive later as the first byte of the next echo.
-        std::int64_t tail = clock.nowMs() + kMupTimeoutMs;
-        char byte = 0;
-        while (WaitForByte(port, tail, false) && ReadOneByte(line, byte) && byte != '\r')
-            tail = clock.nowMs() + kMupTimeoutMs;
-    }
+    const int result = got == text.size() && echo == text ? 1 : 0;
     FlushInput(port);
     return result;
 }

@@ -9,8 +9,10 @@
 namespace bp {
 
 namespace {
-Q_LOGGING_CATEGORY(lcLine, "boxpilot.line")
-}
+// Debug lines (open failures, refused modem lines) are off unless asked for, as the port is
+// opened twice a second.
+Q_LOGGING_CATEGORY(lcLine, "boxpilot.line", QtInfoMsg)
+}  // namespace
 
 bool MapLineSettings(const LineSettings& s, QtLineSettings& out) {
     out = QtLineSettings{};
@@ -94,9 +96,12 @@ bool QtSerialLine::open(const LineSettings& settings) {
     QtLineSettings mapped;
     if (!MapLineSettings(settings, mapped) || settings.portName.isEmpty())
         return false;
-    if (mapped.approximated)
+    static bool approximationLogged = false;
+    if (mapped.approximated && !approximationLogged) {
+        approximationLogged = true;
         qCInfo(lcLine, "%s: one and a half stop bits not available here, using two",
                qPrintable(settings.portName));
+    }
     port_.setPortName(settings.portName);
     if (!port_.setBaudRate(settings.baudrate) || !port_.setDataBits(mapped.dataBits) ||
         !port_.setParity(mapped.parity) || !port_.setStopBits(mapped.stopBits) ||

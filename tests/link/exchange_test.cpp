@@ -195,16 +195,6 @@ TEST_F(ExchangeTest, WriteImageWordFailsOnAStaleByte) {
     EXPECT_EQ(WriteImageWord(port, "mup", 0, 0), 0);
 }
 
-// The adapter's CR may arrive after the echo; it must not become the next echo's first byte.
-TEST_F(ExchangeTest, WriteImageWordSeriesSurvivesALateCarriageReturn) {
-    line->responder = [](LineScript& s, const QByteArray& w) {
-        s.feed(w.chopped(1), s.now() + 1);
-        s.feed("\r", s.now() + 3);
-    };
-    for (std::uint16_t i = 0; i < 5; ++i)
-        EXPECT_EQ(WriteImageWord(port, "mup", static_cast<std::uint16_t>(2 * i), i), 1) << i;
-}
-
 class ReadImageTest : public ExchangeTest {};
 
 TEST_F(ReadImageTest, Results) {

@@ -97,6 +97,32 @@ TEST_P(SoakTest, NoBadImageAndQuickRecovery) {
         RecordProperty("ReadImage" + std::to_string(code), count);
 }
 
+// On a clean, paced line every exchange succeeds and the adapter's image follows the writes.
+TEST(LinkAgainstSim, CleanPacedLine) {
+    ManualClock clock;
+    sim::SimAdapter adapter(clock, 7);
+    adapter.setPacing(true);
+    adapter.setReplyLatencyMs(1);
+    AdapterPort port;
+    port.lineFactory = [&] { return std::make_unique<sim::SimulatedLine>(adapter, &clock); };
+    port.clock = &clock;
+    port.Nr = 3;
+    ApplyPortDefaults(port);
+    ASSERT_EQ(OpenPort(port), 1);
+    EXPECT_EQ(SendCommand(port, "ver", kVerTimeoutMs, 1),
+              QString::fromStdString("V" + adapter.firmwareText()));
+    const std::uint16_t base = Field(ImageFieldId::AdapterID).offset;
+    for (std::uint16_t i = 0; i < 70; ++i) {
+        const std::uint16_t offset = static_cast<std::uint16_t>(base + 2 * (i % 7));
+        ASSERT_EQ(WriteImageWord(port, "mup", offset, static_cast<std::uint16_t>(0x4130 + i)), 1);
+    }
+    AdapterImage image;
+    ASSERT_EQ(ReadImage(port, image), kImageOk);
+    EXPECT_EQ(ImageU16(image, base), 0x4130 + 63);
+    EXPECT_EQ(ReadChars(image, Field(ImageFieldId::AdapterID)).size(), 14);
+    ClosePort(port);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, SoakTest, ::testing::Values(1u, 2u, 3u));
 
 }  // namespace
