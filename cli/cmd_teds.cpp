@@ -1,0 +1,464 @@
+#include "cli/cmd_teds.h"
+
+#include "app/language.h"
+#include "link/adapter_port.h"
+#include "teds/teds_chip.h"
+#include "teds/teds_files.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <functional>
+
+namespace bp::cli {
+
+namespace {
+
+// The sequences' user side on a terminal: messages go to stderr, nothing else is shown.
+class TerminalSide final : public TedsWindowSide, public UserSide {
+public:
+    explicit TerminalSide(const std::function<void(int)>& pause) : pause_(pause) {}
+
+    UserSide& user() override { return *this; }
+    void bindSupervision(bool) override {}
+    void showProgressBar(bool) override {}
+    void clearTedsFields() override { cleared = true; }
+    void showRecord() override {}
+    void disableDownloadConfirm() override {}
+    void closeDownloadDialog() override {}
+    void clearWriteFlag() override {}
+    void postSaveClick() override {}
+    void saveBackup() override {}
+    void showLinkState(const TedsLinkState&, std::int16_t) override {}
+    void showLive(const TedsLiveValues&) override {}
+    bool updateEditedGrid() override { return true; }
+    bool writeFlag() override { return false; }
+    void setWriteEnabled(bool) override {}
+    void requestExit() override {}
+
+    bool ask(const QString&) override { return true; }
+    bool askLostData(const QString&) override { return true; }
+    void message(const QString& key) override { shown << key; }
+    bool askDownload(DownloadQuestion) override { return true; }
+    OverwriteAnswer askOverwrite(const QString&) override { return OverwriteAnswer::Overwrite; }
+    QString chooseSaveFile(const FileChoice&) override { return {}; }
+    QString chooseOpenFile(const FileChoice&) override { return {}; }
+    void progress(int) override {}
+    void busy(bool) override {}
+    // The pause after programming the chip lets it finish.
+    void pause(int msecs) override {
+        if (pause_)
+            pause_(msecs);
+        else
+            QThread::msleep(static_cast<unsigned long>(msecs));
+    }
+
+    bool cleared = false;
+    QStringList shown;
+
+private:
+    std::function<void(int)> pause_;
+};
+
+// Explanations of the message keys for a terminal without a language file.
+QString Explain(const QString& key) {
+    if (key == QLatin1String("Teds_MsgTxt_1"))
+        return QStringLiteral("warning: the image's CRC does not match its data");
+    if (key == QLatin1String("Teds_MsgTxt_2"))
+        return QStringLiteral(
+            "the file is unreadable or its ROM identification is not 16 "
+            "characters long");
+    if (key == QLatin1String("Teds_MsgTxt_3"))
+        return QStringLiteral("the file belongs to another chip than the connected one");
+    if (key == QLatin1String("TedsAskDownload_Msg_DownloadError"))
+        return QStringLiteral("the chip could not be read or written");
+    if (key == QLatin1String("TedsAskDownload_Msg_DownloadOk"))
+        return QStringLiteral("the chip was written and verified");
+    return key;
+}
+
+void ShowKeys(const QStringList& keys, QTextStream& err) {
+    for (const QString& key : keys) {
+        const QString t = LookupText(key);
+        err << (t.isEmpty() ? Explain(key) : t) << " (" << key << ")\n";
+    }
+}
+
+QString ResultText(int result) {
+    switch (result) {
+        case kTedsPortError:
+            return QStringLiteral("the port could not be opened");
+        case kTedsNoReply:
+            return QStringLiteral("a row was not answered");
+        case kTedsBadRow:
+            return QStringLiteral("a row reply was not 8 hexadecimal bytes");
+        case kTedsVerifyFailed:
+            return QStringLiteral("verification failed; the chip was not programmed");
+        case kTedsWriteFailed:
+            return QStringLiteral(
+                "the box did not confirm programming; the chip's state is "
+                "unknown");
+        default:
+            return QStringLiteral("result %1").arg(result);
+    }
+}
+
+QString PhysicalUnitText(int code) {
+    const QString t = LookupText(TedsPhysicalUnitKey(code));
+    return t.isEmpty() ? QStringLiteral("code %1").arg(code) : t;
+}
+
+QJsonObject RecordJson(const TedsRecord& r, const QString& romId) {
+    QJsonObject o;
+    o[QStringLiteral("TypeCode")] = TedsTypeCode(r);
+    o[QStringLiteral("RomId")] = romId;
+    o[QStringLiteral("MfgID")] = r.MfgID;
+    o[QStringLiteral("ModelNr")] = r.ModelNr;
+    o[QStringLiteral("ModelNr_1")] = r.ModelNr_1;
+    o[QStringLiteral("VersionLetter")] = QString(QChar(QLatin1Char(char(r.VersionLetter))));
+    o[QStringLiteral("VersionNr")] = r.VersionNr;
+    o[QStringLiteral("SerialNr")] = r.SerialNr;
+    o[QStringLiteral("Selector")] = r.Selector;
+    o[QStringLiteral("TemplateID")] = r.TemplateID;
+    o[QStringLiteral("TemplateEnd")] = r.TemplateEnd;
+    o[QStringLiteral("MfgDate")] = TedsDayText(r.MfgDate);
+    o[QStringLiteral("ElectricalUnit")] = TedsElectricalUnitText(r.ElectricalUnit);
+    o[QStringLiteral("ElectricalMin")] = double(r.ElectricalMin);
+    o[QStringLiteral("ElectricalMax")] = double(r.ElectricalMax);
+    o[QStringLiteral("PhysicalUnit")] = r.PhysicalUnit;
+    o[QStringLiteral("PhysicalMin")] = double(r.PhysicalMin);
+    o[QStringLiteral("PhysicalMax")] = double(r.PhysicalMax);
+    o[QStringLiteral("CalibDate")] = r.CalibDate == 0 ? QString() : TedsDayText(r.CalibDate);
+    o[QStringLiteral("Signature")] = QString::fromLatin1(r.Signature);
+    o[QStringLiteral("CalibCount")] = r.CalibCount;
+    o[QStringLiteral("SupportCount")] = r.SupportCount;
+    QJsonArray grid;
+    for (const TedsGridPoint& g : r.grid) {
+        grid.append(QJsonObject{{QStringLiteral("physical"), double(g.physical)},
+                                {QStringLiteral("electrical"), double(g.electrical)}});
+    }
+    o[QStringLiteral("Grid")] = grid;
+    o[QStringLiteral("Crc16")] = r.Crc16;
+    o[QStringLiteral("CrcMatches")] = TedsCrcMatches(r.image);
+    return o;
+}
+
+void PrintRecord(const TedsRecord& r, const QString& romId, QTextStream& out) {
+    auto line = [&out](const char* label, const QString& value) {
+        out << QString::fromLatin1(label).leftJustified(22) << value << '\n';
+    };
+    const int factor = UnitFactor(r.PhysicalUnit);
+    line("Type code", TedsTypeCode(r));
+    line("ROM identification", romId.isEmpty() ? QStringLiteral("-") : romId);
+    line("Manufacturer", QString::number(r.MfgID));
+    line("Serial number", QString::number(r.SerialNr));
+    line("Production date", TedsDayText(r.MfgDate));
+    line("Electrical unit", TedsElectricalUnitText(r.ElectricalUnit));
+    line("Electrical range", QStringLiteral("%1 .. %2")
+                                 .arg(double(r.ElectricalMin), 0, 'f', 3)
+                                 .arg(double(r.ElectricalMax), 0, 'f', 3));
+    line("Physical unit", PhysicalUnitText(r.PhysicalUnit));
+    line("Physical range", QStringLiteral("%1 .. %2")
+                               .arg(double(r.PhysicalMin), 0, 'f', 1)
+                               .arg(double(r.PhysicalMax), 0, 'f', 1));
+    line("Calibrations", QString::number(r.CalibCount));
+    line("Last calibration", r.CalibDate == 0 ? QStringLiteral("-") : TedsDayText(r.CalibDate));
+    line("Fitter", QString::fromLatin1(r.Signature));
+    line("Template", QStringLiteral("selector %1, id %2, end %3")
+                         .arg(r.Selector)
+                         .arg(r.TemplateID)
+                         .arg(r.TemplateEnd));
+    line("Grid points", QString::number(r.SupportCount));
+    const int rows = std::min<int>(r.SupportCount, kTedsGridPoints);
+    for (int i = 0; i < rows; ++i) {
+        out << QStringLiteral("  %1  physical %2  electrical %3\n")
+                   .arg(i + 1, 2)
+                   .arg(double(r.grid[i].physical) * factor, 10, 'f', 1)
+                   .arg(double(r.grid[i].electrical), 8, 'f', 3);
+    }
+    line("CRC", QStringLiteral("0x%1 %2")
+                    .arg(r.Crc16, 4, 16, QLatin1Char('0'))
+                    .arg(TedsCrcMatches(r.image) ? QStringLiteral("(matches)")
+                                                 : QStringLiteral("(does not match)")));
+}
+
+void Output(const TedsRecord& r, const QString& romId, bool json, QTextStream& out) {
+    if (json)
+        out << QJsonDocument(RecordJson(r, romId)).toJson(QJsonDocument::Indented);
+    else
+        PrintRecord(r, romId, out);
+}
+
+// Options: the value after `name`, removed from `args` with it; empty when absent.
+std::optional<QString> TakeOption(QStringList& args, const QString& name, bool* missingValue) {
+    const qsizetype i = args.indexOf(name);
+    if (i < 0)
+        return std::nullopt;
+    if (i + 1 >= args.size()) {
+        *missingValue = true;
+        args.removeAt(i);
+        return std::nullopt;
+    }
+    const QString v = args[i + 1];
+    args.remove(i, 2);
+    return v;
+}
+
+bool TakeFlag(QStringList& args, const QString& name) {
+    return args.removeAll(name) > 0;
+}
+
+QString CsvBeside(const QString& tdsPath) {
+    const QFileInfo info(tdsPath);
+    const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
+    return base + QStringLiteral(".csv");
+}
+
+// The connected chip: its record (read through the box) and ROM identification.
+int ReadChip(AdapterPort& port, TedsRecord& record, QString& romId, QTextStream& err,
+             const TedsCommandOptions& options) {
+    const std::optional<SensorToPc> sensor = QuerySensorToPc(port);
+    if (!sensor) {
+        err << "no TEDS interface box answers on the port\n";
+        return 1;
+    }
+    if (sensor->chipTag < 0) {
+        err << "no readable TEDS chip is connected\n";
+        return 1;
+    }
+    TerminalSide side(options.pause);
+    TedsStation station;
+    station.port = &port;
+    const int result = ReadTedsChip(station, side);
+    if (result != kTedsOk) {
+        err << "reading the chip failed: " << ResultText(result) << '\n';
+        return 1;
+    }
+    if (side.cleared) {
+        err << "no readable TEDS chip is connected\n";
+        return 1;
+    }
+    record = station.record;
+    romId = sensor->romId;
+    return 0;
+}
+
+int Show(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& err,
+         const TedsCommandOptions& options) {
+    const bool json = TakeFlag(args, QStringLiteral("--json"));
+    if (args.size() > 1)
+        return 2;
+    TedsRecord record;
+    QString romId;
+    if (args.size() == 1) {
+        const TedsFileLoad load = LoadTedsFile(args[0], false, QString());
+        ShowKeys(load.messageKeys, err);
+        if (load.result != 1)
+            return 1;
+        record = load.record;
+        romId = load.romId;
+    } else {
+        if (!port) {
+            err << "no port given for the TEDS interface box\n";
+            return 1;
+        }
+        if (const int r = ReadChip(*port, record, romId, err, options); r != 0)
+            return r;
+    }
+    Output(record, romId, json, out);
+    return 0;
+}
+
+int Read(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& err,
+         const TedsCommandOptions& options) {
+    bool missing = false;
+    const std::optional<QString> path = TakeOption(args, QStringLiteral("-o"), &missing);
+    if (!path || missing || !args.isEmpty())
+        return 2;
+    if (!port) {
+        err << "no port given for the TEDS interface box\n";
+        return 1;
+    }
+    TedsRecord record;
+    QString romId;
+    if (const int r = ReadChip(*port, record, romId, err, options); r != 0)
+        return r;
+    if (SaveTedsFile(*path, record.image, romId) != 1 ||
+        ExportTedsCsv(CsvBeside(*path), record, romId) != 1) {
+        err << "cannot write " << *path << " or the CSV beside it\n";
+        return 1;
+    }
+    out << "saved " << *path << " and " << CsvBeside(*path) << '\n';
+    return 0;
+}
+
+std::optional<QDate> ParseDate(const QString& text) {
+    for (const char* format : {"dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd"}) {
+        const QDate d = QDate::fromString(text, QString::fromLatin1(format));
+        if (d.isValid())
+            return d;
+    }
+    return std::nullopt;
+}
+
+bool ValidSignature(const QString& s) {
+    static const QString allowed =
+        QStringLiteral(" -_~.0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    if (s.isEmpty() || s.size() > 3)
+        return false;
+    for (const QChar c : s) {
+        if (!allowed.contains(c))
+            return false;
+    }
+    return true;
+}
+
+int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& err,
+          const TedsCommandOptions& options) {
+    bool missing = false;
+    const std::optional<QString> signature =
+        TakeOption(args, QStringLiteral("--signature"), &missing);
+    const std::optional<QString> dateText = TakeOption(args, QStringLiteral("--date"), &missing);
+    const std::optional<QString> savePath = TakeOption(args, QStringLiteral("-o"), &missing);
+    if (missing || !signature || args.size() != 1)
+        return 2;
+    if (!ValidSignature(*signature)) {
+        err << "the signature takes 1 to 3 characters of letters, digits and \" -_~.\"\n";
+        return 2;
+    }
+    QDate date = QDate::currentDate();
+    if (dateText) {
+        const std::optional<QDate> d = ParseDate(*dateText);
+        if (!d) {
+            err << "the date is written DD.MM.YYYY\n";
+            return 2;
+        }
+        date = *d;
+    }
+    if (!port) {
+        err << "no port given for the TEDS interface box\n";
+        return 1;
+    }
+    const std::optional<SensorToPc> sensor = QuerySensorToPc(*port);
+    if (!sensor) {
+        err << "no TEDS interface box answers on the port\n";
+        return 1;
+    }
+    if (sensor->chipTag < 0) {
+        err << "no writable TEDS chip is connected\n";
+        return 1;
+    }
+    const TedsFileLoad load = LoadTedsFile(args[0], true, sensor->romId);
+    ShowKeys(load.messageKeys, err);
+    if (load.result != 1)
+        return 1;
+
+    TerminalSide side(options.pause);
+    TedsStation station;
+    station.port = port;
+    station.record = load.record;
+    station.ChipRomId = load.romId;
+    TedsDownload values;
+    values.calibDateSeconds = QDateTime(date, QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    values.signature = *signature;
+    values.calibCount = station.record.CalibCount + 1;
+    const int result = WriteTedsChip(station, side, values);
+    if (result != kTedsOk) {
+        err << "writing the chip failed: " << ResultText(result) << '\n';
+        return 1;
+    }
+    out << "written and verified: " << TedsTypeCode(station.record) << " serial "
+        << station.record.SerialNr << ", calibration " << station.record.CalibCount << " on "
+        << TedsDayText(station.record.CalibDate) << " by "
+        << QString::fromLatin1(station.record.Signature) << '\n';
+    if (savePath) {
+        if (SaveTedsFile(*savePath, station.record.image, station.ChipRomId) != 1 ||
+            ExportTedsCsv(CsvBeside(*savePath), station.record, station.ChipRomId) != 1) {
+            err << "the chip was written, but " << *savePath << " could not be saved\n";
+            return 1;
+        }
+        out << "saved " << *savePath << " and " << CsvBeside(*savePath) << '\n';
+    }
+    return 0;
+}
+
+int Check(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() != 1)
+        return 2;
+    QFile file(args[0]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        err << "cannot open " << args[0] << '\n';
+        return 1;
+    }
+    const QByteArray bytes = file.readAll();
+    bool ok = true;
+    out << "size " << bytes.size() << " bytes";
+    if (bytes.size() < kTedsImageSize) {
+        out << ", shorter than an image of 128 bytes\n";
+        return 1;
+    }
+    TedsImage image{};
+    std::copy(bytes.begin(), bytes.begin() + kTedsImageSize, image.begin());
+    const qsizetype idLength = bytes.size() - kTedsImageSize;
+    if (idLength == kTedsRomIdLength) {
+        out << ", ROM identification " << QString::fromLatin1(bytes.mid(kTedsImageSize)) << '\n';
+    } else {
+        out << ", ROM identification of " << idLength << " characters instead of 16\n";
+        ok = false;
+    }
+    const std::uint16_t stored = static_cast<std::uint16_t>(image[122] | (image[123] << 8));
+    const std::uint16_t computed = TedsCrc16(image);
+    out << QStringLiteral("CRC stored 0x%1, computed 0x%2: %3\n")
+               .arg(stored, 4, 16, QLatin1Char('0'))
+               .arg(computed, 4, 16, QLatin1Char('0'))
+               .arg(stored == computed ? QStringLiteral("ok") : QStringLiteral("MISMATCH"));
+    ok = ok && stored == computed;
+    for (int page = 0; page < kTedsPageCount; ++page) {
+        const std::uint8_t want = TedsPageChecksum(image, page);
+        const bool pageOk = TedsPageValid(image, page);
+        out << QStringLiteral("page %1 checksum 0x%2, expected 0x%3: %4\n")
+                   .arg(page)
+                   .arg(image[page * kTedsPageSize], 2, 16, QLatin1Char('0'))
+                   .arg(want, 2, 16, QLatin1Char('0'))
+                   .arg(pageOk ? QStringLiteral("ok") : QStringLiteral("MISMATCH"));
+        ok = ok && pageOk;
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+QString TedsUsage() {
+    return QStringLiteral(
+        "teds show [FILE.tds] [--json]   decode the connected chip or a .tds file\n"
+        "teds read -o FILE.tds           save the chip as FILE.tds and FILE.csv\n"
+        "teds write FILE.tds --signature ABC [--date DD.MM.YYYY] [-o OUT.tds]\n"
+        "                                write the file's data to its chip and verify it;\n"
+        "                                the calibration counter advances by one\n"
+        "teds check FILE.tds             check the CRC, page checksums and ROM identification\n");
+}
+
+int RunTedsCommand(const QStringList& args, AdapterPort* port, QTextStream& out, QTextStream& err,
+                   const TedsCommandOptions& options) {
+    int code = 2;
+    const QStringList rest = args.mid(1);
+    const QString verb = args.value(0);
+    if (verb == QLatin1String("show"))
+        code = Show(rest, port, out, err, options);
+    else if (verb == QLatin1String("read"))
+        code = Read(rest, port, out, err, options);
+    else if (verb == QLatin1String("write"))
+        code = Write(rest, port, out, err, options);
+    else if (verb == QLatin1String("check"))
+        code = Check(rest, out, err);
+    if (code == 2)
+        err << "usage:\n" << TedsUsage();
+    return code;
+}
+
+}  // namespace bp::cli
