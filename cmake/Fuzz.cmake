@@ -3,6 +3,12 @@
 # Each target defines LLVMFuzzerTestOneInput. With BOXPILOT_FUZZ (clang) it becomes a libFuzzer
 # binary; in every build it is also linked with a replay driver that feeds each file of the seed
 # corpus once, registered with ctest, so the corpora keep running in the normal test suite.
+if(BOXPILOT_FUZZ)
+    # Coverage feedback and sanitizers for all code the fuzzers reach, not only their own files.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 function(boxpilot_add_fuzzer NAME)
     cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
     if(BOXPILOT_TESTS)
