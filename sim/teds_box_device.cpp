@@ -1,5 +1,7 @@
 #include "sim/teds_box_device.h"
 
+#include "sim/teds_factory.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -36,7 +38,16 @@ std::optional<std::size_t> RowAddress(const std::string& token) {
 }  // namespace
 
 SimTedsBox::SimTedsBox(Clock& clock, std::uint32_t seed)
-    : Device(clock, seed), romId_(MadeUpRom(1)) {}
+    : Device(clock, seed),
+      chip_(MakeSimTedsChip(static_cast<std::int32_t>(20400 + seed % 1000))),
+      nextSerial_(static_cast<std::int32_t>(20401 + seed % 1000)),
+      romId_(MadeUpRom(1)) {}
+
+std::int32_t SimTedsBox::insertNewSensor() {
+    const std::int32_t serial = nextSerial_++;
+    insertChip(MakeSimTedsChip(serial));
+    return serial;
+}
 
 void SimTedsBox::insertChip(const ChipMemory& memory) {
     insertChip(memory, MadeUpRom(static_cast<std::int16_t>((swaps_ + 1) & 0x7FFF)));
@@ -102,9 +113,19 @@ void SimTedsBox::execute(const std::string& command) {
             sendReply(" 00", true);
             return;
         }
+        const int index = static_cast<int>(*row / 8);
+        if (index == rowFaults_.silentRow) {
+            return;
+        }
+        std::size_t count = 8;
+        if (index == rowFaults_.shortRow) {
+            count = 7;
+        } else if (index == rowFaults_.longRow) {
+            count = 9;
+        }
         std::string r;
-        for (std::size_t i = 0; i < 8; ++i) {
-            r += ' ' + Hex2(buffer_[*row + i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            r += ' ' + Hex2(buffer_[(*row + i) % kChipSize]);
         }
         sendReply(r, true);
     } else if (verb == "teds_row_to_adapter") {
@@ -117,12 +138,15 @@ void SimTedsBox::execute(const std::string& command) {
             bytes[i] = ok ? static_cast<std::uint8_t>(*v) : 0;
         }
         if (ok) {
-            std::copy(bytes.begin(), bytes.end(),
-                      buffer_.begin() + static_cast<std::ptrdiff_t>(*row));
+            for (std::size_t i = 0; i < 8; ++i) {
+                if (static_cast<int>(*row + i) != rowFaults_.stuckByte) {
+                    buffer_[*row + i] = bytes[i];
+                }
+            }
         }
         sendReply(ok ? " 01" : " 00", false);
     } else if (verb == "teds_rom_wr") {
-        const bool ok = chipPresent_ && chipReadable_;
+        const bool ok = chipPresent_ && chipReadable_ && !rowFaults_.romWriteFails;
         if (ok) {
             chip_ = buffer_;
             ++chipWrites_;

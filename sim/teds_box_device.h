@@ -16,7 +16,7 @@ public:
     using ChipMemory = std::array<std::uint8_t, kChipSize>;
     using RomId = std::array<std::uint8_t, 8>;
 
-    // Starts with a chip of blank (zero) memory connected; see insertChip.
+    // Starts with a believable sensor chip connected (sim/teds_factory.h); see insertChip.
     explicit SimTedsBox(Clock& clock, std::uint32_t seed = 1);
 
     // ---- the chip ----
@@ -25,6 +25,8 @@ public:
     void insertChip(const ChipMemory& memory);
     void insertChip(const ChipMemory& memory, const RomId& romId);
     void removeChip();
+    // Swaps in another believable sensor (the next serial number); returns that serial.
+    std::int32_t insertNewSensor();
     bool chipPresent() const { return chipPresent_; }
     // A connected chip that does not answer: "teds_rom_rd" and "teds_rom_wr" fail, the tag is
     // negative.
@@ -47,6 +49,16 @@ public:
     void setReading(std::int32_t millivolts, std::int32_t microamps);
     void setMotion(bool on) { motion_ = on; }
 
+    // Faults of the row and programming commands (rows 0-15; -1 = none).
+    struct RowFaults {
+        int shortRow = -1;           // "teds_row_to_pc" of this row answers 7 bytes
+        int longRow = -1;            // ... answers 9 bytes
+        int silentRow = -1;          // ... does not answer
+        int stuckByte = -1;          // this buffer byte ignores "teds_row_to_adapter"
+        bool romWriteFails = false;  // "teds_rom_wr" answers " 00" and leaves the chip alone
+    };
+    void setRowFaults(const RowFaults& faults) { rowFaults_ = faults; }
+
     void setFirmwareText(std::string text) { firmware_ = std::move(text); }
     const std::string& firmwareText() const { return firmware_; }
 
@@ -55,6 +67,8 @@ protected:
 
 private:
     ChipMemory chip_{};
+    RowFaults rowFaults_;
+    std::int32_t nextSerial_ = 0;
     ChipMemory buffer_{};
     RomId romId_{};
     bool chipPresent_ = true;

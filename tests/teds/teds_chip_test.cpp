@@ -1,0 +1,402 @@
+#include "teds/teds_chip.h"
+
+#include "sim/simulated_line.h"
+#include "sim/teds_box_device.h"
+#include "sim/teds_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace bp {
+namespace {
+
+// A window that records what the sequences asked of it.
+class RecordingSide final : public TedsWindowSide, public UserSide {
+public:
+    UserSide& user() override { return *this; }
+    void bindSupervision(bool bound) override { events.push_back(bound ? "bind" : "unbind"); }
+    void showProgressBar(bool) override {}
+    void clearTedsFields() override { events.push_back("clear"); }
+    void showRecord() override { events.push_back("show"); }
+    void disableDownloadConfirm() override {}
+    void closeDownloadDialog() override { events.push_back("close dialog"); }
+    void clearWriteFlag() override { writeFlagSet = false; }
+    void postSaveClick() override { events.push_back("save click"); }
+    void saveBackup() override { events.push_back("backup"); }
+    void showLinkState(const TedsLinkState& s, std::int16_t) override { state = s; }
+    void showLive(const TedsLiveValues& l) override {
+        live = l;
+        ++liveCount;
+    }
+    bool updateEditedGrid() override { return gridValid; }
+    bool writeFlag() override { return writeFlagSet; }
+    void setWriteEnabled(bool enabled) override { writeEnabled = enabled; }
+    void requestExit() override { events.push_back("exit"); }
+
+    bool ask(const QString&) override { return true; }
+    bool askLostData(const QString&) override { return true; }
+    void message(const QString& key) override { messages.push_back(key.toStdString()); }
+    bool askDownload(DownloadQuestion) override { return true; }
+    OverwriteAnswer askOverwrite(const QString&) override { return OverwriteAnswer::Overwrite; }
+    QString chooseSaveFile(const FileChoice&) override { return {}; }
+    QString chooseOpenFile(const FileChoice&) override { return {}; }
+    void progress(int percent) override { lastProgress = percent; }
+    void busy(bool) override {}
+    void pause(int msecs) override { paused += msecs; }
+
+    std::vector<std::string> events;
+    std::vector<std::string> messages;
+    TedsLinkState state;
+    TedsLiveValues live;
+    int liveCount = 0;
+    bool gridValid = true;
+    bool writeFlagSet = true;
+    bool writeEnabled = false;
+    int lastProgress = -1;
+    int paused = 0;
+};
+
+TEST(TedsReplies, RowReplies) {
+    const struct {
+        const char* reply;
+        int result;
+    } cases[] = {
+        {" 01 02 03 04 05 06 07 08", 1},
+        {" a0 B1 c2 D3 e4 F5 06 ff", 1},
+        {"", kTedsNoReply},
+        {" 01 02 03 04 05 06 07", kTedsBadRow},        // 7 bytes
+        {" 01 02 03 04 05 06 07 08 09", kTedsBadRow},  // 9 bytes
+        {" 01 02 03 04 05 06 07 ZZ", kTedsBadRow},     // not hexadecimal
+        {" 01 02 03 04 05 06 07 100", kTedsBadRow},    // not a byte
+        {"  01 02 03 04 05 06 07", kTedsBadRow},       // 8 blanks, an empty field
+        {" 01 02 03 04 05 06 07 -1", kTedsBadRow},
+        {" 00", kTedsBadRow},
+    };
+    for (const auto& c : cases) {
+        TedsRow row{9, 9, 9, 9, 9, 9, 9, 9};
+        EXPECT_EQ(ParseTedsRow(c.reply, row), c.result) << c.reply;
+        if (c.result != 1) {
+            EXPECT_EQ(row[0], 9) << "a refused reply leaves the row alone";
+        }
+    }
+    TedsRow row{};
+    ASSERT_EQ(ParseTedsRow(" a0 B1 c2 D3 e4 F5 06 ff", row), 1);
+    EXPECT_EQ(row, (TedsRow{0xA0, 0xB1, 0xC2, 0xD3, 0xE4, 0xF5, 0x06, 0xFF}));
+}
+
+TEST(TedsReplies, RowCommands) {
+    EXPECT_EQ(TedsRowReadCommand(0), "teds_row_to_pc 0x00");
+    EXPECT_EQ(TedsRowReadCommand(15), "teds_row_to_pc 0x78");
+    EXPECT_EQ(TedsRowWriteCommand(2, {0, 1, 0x0A, 0x10, 0x7F, 0x80, 0xAB, 0xFF}),
+              "teds_row_to_adapter 0x10 0x00 0x01 0x0a 0x10 0x7f 0x80 0xab 0xff");
+}
+
+TEST(TedsReplies, SensorToPc) {
+    const auto s = ParseSensorToPc("1 2A 0 9C4 1068 14 A1 B2 C3 D4 E5 F6 07");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->chipTag, 0x2A);
+    EXPECT_EQ(s->voltageRaw, 2500u);
+    EXPECT_EQ(s->currentRaw, 4200u);
+    EXPECT_EQ(s->romId, "14A1B2C3D4E5F607");
+
+    const struct {
+        const char* reply;
+        int tag;  // 99 = refused
+        const char* romId;
+    } cases[] = {
+        {"0 FFFF 0 0 0", -1, ""},
+        {"1 8000 0 0 0 14 1 2 3 4 5 6 7", -32768, "1401020304050607"},
+        {"1 12345 0 0 0 14 A1", 0x2345, "14A1"},
+        {"1 -1 0 0 0", 99, ""},
+        {"1 2A 0 XYZ 0", 99, ""},
+        {"1 2A 0 9C4", 99, ""},
+        {"", 99, ""},
+        {"1 2A 0 123456789 0", 99, ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = ParseSensorToPc(c.reply);
+        if (c.tag == 99) {
+            EXPECT_FALSE(r) << c.reply;
+            continue;
+        }
+        ASSERT_TRUE(r) << c.reply;
+        EXPECT_EQ(r->chipTag, c.tag) << c.reply;
+        EXPECT_EQ(r->romId, c.romId) << c.reply;
+    }
+}
+
+TEST(TedsDownloadValues, AppliedAndEncoded) {
+    TedsRecord r = sim::MakeSimTedsRecord(77);
+    ApplyTedsDownload(r, {TedsDateFromDays(10000) + 3600, "ABCD", r.CalibCount + 1});
+    EXPECT_EQ(r.CalibDate, 10000);
+    EXPECT_EQ(r.Signature, "ABC");
+    EXPECT_EQ(r.CalibCount, 4);
+    EXPECT_TRUE(TedsCrcMatches(r.image));
+    TedsRecord back;
+    back.image = r.image;
+    DecodeTedsImage(back);
+    EXPECT_EQ(back, r);
+    // Dates before 1998 do not wrap around.
+    ApplyTedsDownload(r, {0, "A", 1});
+    EXPECT_EQ(r.CalibDate, 0);
+}
+
+class TedsChipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ApplyPortDefaults(port);
+        port.Nr = 3;
+        port.clock = &clock;
+        port.resolveDevice = [](std::int32_t) { return QStringLiteral("sim"); };
+        port.lineFactory = [this] { return std::make_unique<sim::SimulatedLine>(box, &clock); };
+        box.setMotion(false);
+        box.insertChip(sim::MakeSimTedsChip(4711), {0x14, 0x91, 0x3C, 0x22, 0, 0, 0, 0xB8});
+        box.setCommandHook([this](sim::Device&, const std::string& command) {
+            commands.push_back(command);
+            return false;
+        });
+        station.port = &port;
+        station.findBox = [this](AdapterPort&) {
+            return box.pluggedIn() ? (box.chipPresent() ? 2 : 1) : 0;
+        };
+    }
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& c : commands)
+            n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    ManualClock clock;
+    sim::SimTedsBox box{clock};
+    AdapterPort port;
+    TedsStation station;
+    RecordingSide side;
+    std::vector<std::string> commands;
+};
+
+TEST_F(TedsChipTest, ReadsTheChip) {
+    ASSERT_EQ(ReadTedsChip(station, side), 1);
+    EXPECT_EQ(station.record, sim::MakeSimTedsRecord(4711));
+    EXPECT_EQ(Count("teds_row_to_pc"), 16);
+    EXPECT_TRUE(side.messages.empty());
+    EXPECT_EQ(side.lastProgress, 100);
+    EXPECT_FALSE(PortIsOpen(port));
+    EXPECT_EQ(side.events.front(), "unbind");
+    EXPECT_EQ(side.events[1], "bind");
+}
+
+TEST_F(TedsChipTest, NoChipClearsWithoutMessage) {
+    station.record = sim::MakeSimTedsRecord(1);
+    box.removeChip();
+    EXPECT_EQ(ReadTedsChip(station, side), 1);
+    EXPECT_EQ(station.record, TedsRecord{});
+    EXPECT_EQ(Count("teds_row_to_pc"), 0);
+    EXPECT_TRUE(side.messages.empty());
+    EXPECT_NE(std::find(side.events.begin(), side.events.end(), "clear"), side.events.end());
+
+    box.insertChip(sim::MakeSimTedsChip(2));
+    box.setChipReadable(false);
+    EXPECT_EQ(ReadTedsChip(station, side), 1);
+    EXPECT_EQ(station.record, TedsRecord{});
+}
+
+TEST_F(TedsChipTest, ReadFailures) {
+    const struct {
+        const char* name;
+        sim::SimTedsBox::RowFaults faults;
+        bool openFails;
+        int result;
+        int rowsStored;  // rows that reached the image before the failure
+    } cases[] = {
+        {"port cannot be opened", {}, true, kTedsPortError, 0},
+        {"7-byte row", {.shortRow = 5}, false, kTedsBadRow, 5},
+        {"9-byte row", {.longRow = 0}, false, kTedsBadRow, 0},
+        {"silent row", {.silentRow = 9}, false, kTedsNoReply, 9},
+    };
+    const TedsImage chip = sim::MakeSimTedsChip(4711);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        side.messages.clear();
+        station.record = TedsRecord{};
+        station.record.image.fill(0xEE);
+        box.setRowFaults(c.faults);
+        if (c.openFails)
+            port.resolveDevice = [](std::int32_t) { return QString(); };
+        EXPECT_EQ(ReadTedsChip(station, side), c.result);
+        EXPECT_EQ(side.messages, std::vector<std::string>{"TedsAskDownload_Msg_DownloadError"});
+        for (int i = 0; i < kTedsImageSize; ++i) {
+            const bool stored = i < c.rowsStored * 8;
+            EXPECT_EQ(station.record.image[i], stored ? chip[i] : 0xEE) << "byte " << i;
+        }
+        box.setRowFaults({});
+        port.resolveDevice = [](std::int32_t) { return QStringLiteral("sim"); };
+    }
+}
+
+TEST_F(TedsChipTest, WriteThenReadBackGivesTheRecord) {
+    ASSERT_EQ(ReadTedsChip(station, side), 1);
+    station.record.grid[3] = {3.75f, 8100.0f};
+    station.record.grid[4] = {4.1f, 9000.0f};
+    station.record.grid[6] = {4.4f, 9900.0f};
+    station.record.SupportCount = 7;
+    const TedsDownload values{TedsDateFromDays(10100), "JD", station.record.CalibCount + 1};
+    ASSERT_EQ(WriteTedsChip(station, side, values), 1);
+    EXPECT_EQ(side.messages, std::vector<std::string>{"TedsAskDownload_Msg_DownloadOk"});
+    EXPECT_EQ(box.chipWrites(), 1u);
+    EXPECT_EQ(Count("teds_row_to_adapter"), 16);
+    EXPECT_EQ(commands.back(), "teds_rom_wr");
+    EXPECT_EQ(side.paused, 500);
+    EXPECT_EQ(side.lastProgress, 100);
+    EXPECT_FALSE(side.writeFlagSet);
+    EXPECT_NE(std::find(side.events.begin(), side.events.end(), "backup"), side.events.end());
+
+    const TedsRecord written = station.record;
+    EXPECT_EQ(written.CalibCount, 4);
+    station.record = TedsRecord{};
+    ASSERT_EQ(ReadTedsChip(station, side), 1);
+    EXPECT_EQ(station.record, written);
+    EXPECT_EQ(station.record.Signature, "JD");
+    EXPECT_EQ(station.record.grid[6].electrical, 4.4f);
+}
+
+TEST_F(TedsChipTest, FailedVerificationLeavesTheChipUntouched) {
+    ASSERT_EQ(ReadTedsChip(station, side), 1);
+    const auto chipBefore = box.chipMemory();
+    station.record.CalibCount = 100;
+    box.setRowFaults({.stuckByte = 38});  // the counter's byte in row 4 stays old
+    commands.clear();
+    EXPECT_EQ(WriteTedsChip(station, side, {TedsDateFromDays(10000), "AB", 9}), kTedsVerifyFailed);
+    EXPECT_EQ(box.chipMemory(), chipBefore);
+    EXPECT_EQ(box.chipWrites(), 0u);
+    EXPECT_EQ(Count("teds_rom_wr"), 0);
+    EXPECT_EQ(Count("teds_row_to_pc"), 5);  // stopped at the first differing row
+    EXPECT_EQ(side.messages.back(), "TedsAskDownload_Msg_DownloadError");
+}
+
+TEST_F(TedsChipTest, WriteFailures) {
+    const struct {
+        const char* name;
+        sim::SimTedsBox::RowFaults faults;
+        bool openFails;
+        int result;
+        int romWrites;
+    } cases[] = {
+        {"port", {}, true, kTedsPortError, 0},
+        {"silent verify row", {.silentRow = 3}, false, kTedsNoReply, 0},
+        {"short verify row", {.shortRow = 15}, false, kTedsBadRow, 0},
+        {"chip not programmed", {.romWriteFails = true}, false, kTedsWriteFailed, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        commands.clear();
+        side.messages.clear();
+        box.setRowFaults(c.faults);
+        if (c.openFails)
+            port.resolveDevice = [](std::int32_t) { return QString(); };
+        const auto chipBefore = box.chipMemory();
+        EXPECT_EQ(WriteTedsChip(station, side, {TedsDateFromDays(9999), "XY", 1}), c.result);
+        EXPECT_EQ(Count("teds_rom_wr"), c.romWrites);
+        EXPECT_EQ(box.chipMemory(), chipBefore);
+        EXPECT_EQ(side.messages, std::vector<std::string>{"TedsAskDownload_Msg_DownloadError"});
+        box.setRowFaults({});
+        port.resolveDevice = [](std::int32_t) { return QStringLiteral("sim"); };
+    }
+}
+
+TEST_F(TedsChipTest, SupervisionReadsOnEveryNewTag) {
+    box.setReading(2101, 4200);          // the second grid point: 4000 mbar
+    TedsSupervisionTick(station, side);  // first tick only initialises
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(station.link.PreviousConnection, 1);
+
+    TedsSupervisionTick(station, side);
+    EXPECT_EQ(station.link.Connection, 1);
+    EXPECT_EQ(station.link.ChipPresent, 1);
+    EXPECT_EQ(station.link.FirmwareText, QString::fromStdString(box.firmwareText()));
+    EXPECT_EQ(station.LastChipTag, box.chipTag());
+    EXPECT_EQ(station.ChipRomId, "14913C22000000B8");
+    EXPECT_EQ(station.record, sim::MakeSimTedsRecord(4711));
+    EXPECT_EQ(station.unitFactor, 1);
+    EXPECT_NE(std::find(side.events.begin(), side.events.end(), "save click"), side.events.end());
+    EXPECT_NEAR(side.live.volts, 2.101, 1e-9);
+    EXPECT_NEAR(side.live.milliamps, 4.2, 1e-9);
+    ASSERT_TRUE(side.live.hasPhysical);
+    EXPECT_NEAR(side.live.physical, 4000.0, 0.1);
+    EXPECT_TRUE(side.writeEnabled);
+
+    // Same tag: no new read.
+    const int reads = Count("teds_rom_rd");
+    TedsSupervisionTick(station, side);
+    EXPECT_EQ(Count("teds_rom_rd"), reads);
+    EXPECT_EQ(Count("teds_ver"), 1);
+
+    // A swapped chip has a new tag and is read at once.
+    box.insertChip(sim::MakeSimTedsChip(815));
+    TedsSupervisionTick(station, side);
+    EXPECT_EQ(Count("teds_rom_rd"), reads + 1);
+    EXPECT_EQ(station.record.SerialNr, 815);
+
+    // Grid invalid or write flag off: write stays disabled.
+    side.gridValid = false;
+    TedsSupervisionTick(station, side);
+    EXPECT_FALSE(side.writeEnabled);
+}
+
+TEST_F(TedsChipTest, SupervisionClearsWhenTheChipGoes) {
+    TedsSupervisionTick(station, side);
+    TedsSupervisionTick(station, side);
+    ASSERT_EQ(station.record.SerialNr, 4711);
+    box.removeChip();
+    TedsSupervisionTick(station, side);
+    EXPECT_EQ(station.link.ChipPresent, 0);
+    EXPECT_EQ(station.LastChipTag, -1);
+    EXPECT_EQ(station.record, TedsRecord{});
+    EXPECT_TRUE(station.ChipRomId.isEmpty());
+    EXPECT_FALSE(side.live.hasPhysical);
+    EXPECT_FALSE(side.writeEnabled);
+    EXPECT_EQ(side.events.back(), "clear");
+}
+
+TEST_F(TedsChipTest, SupervisionEndsTheProgramWhenThePortVanishes) {
+    TedsSupervisionTick(station, side);
+    TedsSupervisionTick(station, side);
+    box.unplug();
+    port.resolveDevice = [](std::int32_t) { return QString(); };
+    TedsSupervisionTick(station, side);
+    EXPECT_EQ(station.link.Connection, 0);
+    EXPECT_EQ(station.link.FirmwareText, "-");
+    EXPECT_EQ(side.events.back(), "exit");
+}
+
+TEST(SimulatedTedsBox, CarriesValidChipsThatChangeOnSwap) {
+    ManualClock clock;
+    sim::SimTedsBox box(clock, 7);
+    TedsRecord first;
+    first.image = box.chipMemory();
+    DecodeTedsImage(first);
+    EXPECT_TRUE(TedsCrcMatches(first.image));
+    for (int page = 0; page < kTedsPageCount; ++page)
+        EXPECT_TRUE(TedsPageValid(first.image, page));
+    EXPECT_EQ(first.SupportCount, 4);
+    const std::int16_t tag = box.chipTag();
+    const std::int32_t serial = box.insertNewSensor();
+    EXPECT_NE(box.chipTag(), tag);
+    EXPECT_NE(serial, first.SerialNr);
+    TedsRecord second;
+    second.image = box.chipMemory();
+    DecodeTedsImage(second);
+    EXPECT_EQ(second.SerialNr, serial);
+}
+
+TEST_F(TedsChipTest, SupervisionSkipsItsTickWhileATransactionHoldsThePort) {
+    TedsSupervisionTick(station, side);
+    PortTransaction busy(port);
+    TedsSupervisionTick(station, side);
+    EXPECT_TRUE(commands.empty());
+}
+
+}  // namespace
+}  // namespace bp
