@@ -110,7 +110,9 @@ QString ResultText(int result) {
 
 QString PhysicalUnitText(int code) {
     const QString t = LookupText(TedsPhysicalUnitKey(code));
-    return t.isEmpty() ? QStringLiteral("code %1").arg(code) : t;
+    if (!t.isEmpty())
+        return t;
+    return code == 1 ? QStringLiteral("mbar (code 1)") : QStringLiteral("code %1").arg(code);
 }
 
 QJsonObject RecordJson(const TedsRecord& r, const QString& romId) {
