@@ -18,8 +18,12 @@ bool WaitForByte(AdapterPort& port, std::int64_t deadline, bool runHook) {
     Clock& clock = PortClock(port);
     SerialLine& line = *port.handle;
     for (;;) {
-        if (runHook && port.waitHook)
+        if (runHook && port.waitHook) {
             port.waitHook();
+            // A handler run by the hook closed or replaced the port: the exchange is over.
+            if (port.handle.get() != &line)
+                return false;
+        }
         if (line.bytesAvailable() > 0)
             return true;
         const std::int64_t now = clock.nowMs();
@@ -104,6 +108,8 @@ QString SendCommand(AdapterPort& port, const QString& command, std::int32_t time
                     int checksum) {
     if (!PortIsOpen(port))
         return {};
+    // Handlers that run while the wait hook processes events see the port taken.
+    const PortTransaction hold(port);
     SerialLine& line = *port.handle;
     Clock& clock = PortClock(port);
     const QByteArray text = command.toLatin1();

@@ -147,6 +147,20 @@ TEST_F(ExchangeTest, WaitHookRunsOnlyForUncheckedCommands) {
     EXPECT_EQ(calls, 0);
 }
 
+// Events processed while waiting must not start a periodic exchange, and a handler that closes
+// the port anyway ends the exchange instead of leaving it on a dead line.
+TEST_F(ExchangeTest, WaitHookSeesThePortTakenAndMayCloseIt) {
+    bool busySeen = false;
+    port.waitHook = [&] {
+        busySeen = PortBusy(port);
+        ClosePort(port);
+    };
+    answerWith("1\r", 50);
+    EXPECT_EQ(SendCommand(port, "sdf", 2500, 0), QString());
+    EXPECT_TRUE(busySeen);
+    EXPECT_FALSE(PortBusy(port));
+}
+
 TEST(ImageWordCommand, Text) {
     EXPECT_EQ(ImageWordCommand("mup", 0, 0), "mup 0x0 0x0");
     EXPECT_EQ(ImageWordCommand("mup", 954, 16), "mup 0x3ba 0x10");
