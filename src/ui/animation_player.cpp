@@ -41,7 +41,9 @@ std::optional<Animation> DecodeAnimation(const QByteArray& bytes) {
     // Qt reports -1 for "repeat forever" and 0 when the file has no looping extension.
     const int loops = reader.loopCount();
     a.loopCount = loops < 0 ? 0 : loops;
-    while (reader.canRead() && int(a.frames.size()) < kMaxAnimationFrames) {
+    const qint64 framePixels = qint64(a.width) * a.height;
+    while (reader.canRead() && int(a.frames.size()) < kMaxAnimationFrames &&
+           qint64(a.frames.size() + 1) * framePixels <= kMaxAnimationPixels) {
         QImage image = reader.read();
         if (image.isNull())
             break;

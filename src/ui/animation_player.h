@@ -30,9 +30,11 @@ struct Animation {
     std::vector<AnimationFrame> frames;
 };
 
-// Limits for files from outside: more frames or a larger screen are refused.
+// Limits for files from outside: a larger screen is refused; frames beyond the count or the
+// total number of pixels are left out.
 inline constexpr int kMaxAnimationFrames = 1000;
 inline constexpr int kMaxAnimationSide = 1024;
+inline constexpr qint64 kMaxAnimationPixels = 16 * 1024 * 1024;
 
 // Decodes a GIF (through Qt's reader). None when the bytes are not a readable GIF, or have no
 // frame, or exceed the limits above.

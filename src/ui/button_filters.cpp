@@ -15,30 +15,78 @@ std::uint8_t Clamp(long v) {
     return std::uint8_t(std::clamp<long>(v, 0, 255));
 }
 
-// Maps red, green and blue of every pixel through one table.
+bool Is32Bit(const QImage& image) {
+    return image.depth() == 32 && !image.isNull();
+}
+
+// 32-bit rows are never padded, so the pixels form one run.
+QRgb* Pixels(QImage& image) {
+    return reinterpret_cast<QRgb*>(image.bits());
+}
+
+qsizetype PixelCount(const QImage& image) {
+    return qsizetype(image.width()) * image.height();
+}
+
+// Red, green and blue of every pixel through one table.
 void MapChannels(QImage& image, const Table& t) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = row[x];
-            row[x] = qRgba(t[qRed(p)], t[qGreen(p)], t[qBlue(p)], qAlpha(p));
-        }
+    QRgb* p = Pixels(image);
+    const qsizetype n = PixelCount(image);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QRgb v = p[i];
+        p[i] = (v & 0xFF000000u) | QRgb(t[(v >> 16) & 0xFF]) << 16 | QRgb(t[(v >> 8) & 0xFF]) << 8 |
+               t[v & 0xFF];
     }
 }
 
-bool Is32Bit(const QImage& image) {
-    return image.depth() == 32 && !image.isNull();
+// The luma of red, green and blue in all three, then through a table; `to` has the size of
+// `from` and may be the same picture.
+void GreyThrough(const QImage& from, QImage& to, const Table& t) {
+    const auto* src = reinterpret_cast<const QRgb*>(from.constBits());
+    QRgb* p = Pixels(to);
+    const qsizetype n = PixelCount(from);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QRgb v = src[i];
+        // 0.299 R + 0.587 G + 0.114 B, rounded, in integers.
+        const std::uint32_t l =
+            (299 * ((v >> 16) & 0xFF) + 587 * ((v >> 8) & 0xFF) + 114 * (v & 0xFF) + 500) / 1000;
+        const QRgb g = t[l];
+        p[i] = (v & 0xFF000000u) | g << 16 | g << 8 | g;
+    }
+}
+
+Table Identity() {
+    Table t;
+    for (int v = 0; v < 256; ++v)
+        t[std::size_t(v)] = std::uint8_t(v);
+    return t;
+}
+
+// The tables leave a value unchanged when it is out of its range, as the filters do.
+Table BrightnessTable(int b) {
+    Table t = Identity();
+    if (b >= -255 && b <= 255) {
+        for (int v = 0; v < 256; ++v)
+            t[std::size_t(v)] = Clamp(v + b);
+    }
+    return t;
+}
+
+Table ContrastTable(int c) {
+    Table t = Identity();
+    if (c >= -255 && c <= 255) {
+        const double f = 259.0 * (c + 255) / (255.0 * (259 - c));
+        for (int v = 0; v < 256; ++v)
+            t[std::size_t(v)] = Clamp(std::lround(f * (v - 128) + 128));
+    }
+    return t;
 }
 
 }  // namespace
 
 void ApplyBrightness(QImage& image, int b) {
-    if (!Is32Bit(image) || b < -255 || b > 255 || b == 0)
-        return;
-    Table t;
-    for (int v = 0; v < 256; ++v)
-        t[std::size_t(v)] = Clamp(v + b);
-    MapChannels(image, t);
+    if (Is32Bit(image) && b != 0 && b >= -255 && b <= 255)
+        MapChannels(image, BrightnessTable(b));
 }
 
 void ApplyShift(QImage& image, int dx, int dy) {
@@ -51,56 +99,74 @@ void ApplyShift(QImage& image, int dx, int dy) {
     if (sx == 0 && sy == 0)
         return;
     const QImage source = image.copy();
+    const auto* from = reinterpret_cast<const QRgb*>(source.constBits());
+    QRgb* to = Pixels(image);
     for (int y = 0; y < h; ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* to = reinterpret_cast<QRgb*>(image.scanLine((y + sy) % h));
+        const QRgb* row = from + qsizetype(y) * w;
+        QRgb* target = to + qsizetype((y + sy) % h) * w;
         // Source pixels 0..w-sx-1 land at sx..w-1, the rest wrap round to 0..sx-1.
-        std::memcpy(to + sx, from, std::size_t(w - sx) * sizeof(QRgb));
-        std::memcpy(to, from + (w - sx), std::size_t(sx) * sizeof(QRgb));
+        std::memcpy(target + sx, row, std::size_t(w - sx) * sizeof(QRgb));
+        std::memcpy(target, row + (w - sx), std::size_t(sx) * sizeof(QRgb));
     }
 }
 
 void ApplyGrey(QImage& image) {
-    if (!Is32Bit(image))
-        return;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = row[x];
-            const auto l =
-                Clamp(std::lround(0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p)));
-            row[x] = qRgba(l, l, l, qAlpha(p));
+    if (Is32Bit(image))
+        GreyThrough(image, image, Identity());
+}
+
+void ApplyContrast(QImage& image, int c) {
+    if (Is32Bit(image) && c >= -255 && c <= 255)
+        MapChannels(image, ContrastTable(c));
+}
+
+namespace {
+
+// `to` = `from` moved by dx, dy with wrap-around, each pixel's channels through `t`.
+void ShiftThrough(const QImage& from, QImage& to, int dx, int dy, const Table& t) {
+    const int w = from.width();
+    const int h = from.height();
+    const int sx = ((dx % w) + w) % w;
+    const int sy = ((dy % h) + h) % h;
+    const auto* src = reinterpret_cast<const QRgb*>(from.constBits());
+    QRgb* dst = Pixels(to);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = src + qsizetype(y) * w;
+        QRgb* target = dst + qsizetype((y + sy) % h) * w;
+        for (int x = 0, tx = sx; x < w; ++x, tx = tx + 1 == w ? 0 : tx + 1) {
+            const QRgb v = row[x];
+            target[tx] = (v & 0xFF000000u) | QRgb(t[(v >> 16) & 0xFF]) << 16 |
+                         QRgb(t[(v >> 8) & 0xFF]) << 8 | t[v & 0xFF];
         }
     }
 }
 
-void ApplyContrast(QImage& image, int c) {
-    if (!Is32Bit(image) || c < -255 || c > 255)
-        return;
-    const double f = 259.0 * (c + 255) / (255.0 * (259 - c));
-    Table t;
-    for (int v = 0; v < 256; ++v)
-        t[std::size_t(v)] = Clamp(std::lround(f * (v - 128) + 128));
-    MapChannels(image, t);
-}
+}  // namespace
 
 QImage ApplyStateFilters(const QImage& composed, const ButtonRecord& r, int state) {
-    QImage out = composed.copy();
-    switch (state) {
-        case kButtonHover:
-            ApplyBrightness(out, r.hoverBrightness);
-            ApplyShift(out, r.hoverShiftX, r.hoverShiftY);
-            break;
-        case kButtonPressed:
-            ApplyShift(out, r.pressedShiftX, r.pressedShiftY);
-            break;
-        case kButtonDisabled:
-            ApplyGrey(out);
-            ApplyContrast(out, r.disabledContrast);
-            ApplyBrightness(out, r.disabledBrightness);
-            break;
-        default:
-            break;
+    if (!Is32Bit(composed) || state == kButtonNormal || state < 0 || state > kButtonDisabled)
+        return composed;
+    // One pass from the composed picture into a fresh one per state: every redraw runs this
+    // over the whole button, and a second copy costs as much as the filter itself.
+    QImage out(composed.size(), composed.format());
+    if (out.isNull())
+        return composed;
+    out.setDotsPerMeterX(composed.dotsPerMeterX());
+    out.setDotsPerMeterY(composed.dotsPerMeterY());
+    if (state == kButtonHover) {
+        ShiftThrough(composed, out, r.hoverShiftX, r.hoverShiftY,
+                     BrightnessTable(r.hoverBrightness));
+    } else if (state == kButtonPressed) {
+        ShiftThrough(composed, out, r.pressedShiftX, r.pressedShiftY, Identity());
+    } else {
+        // Grey, contrast and brightness fold into one table: after the grey step all three
+        // channels hold the same value.
+        const Table contrast = ContrastTable(r.disabledContrast);
+        const Table brightness = BrightnessTable(r.disabledBrightness);
+        Table both;
+        for (std::size_t v = 0; v < 256; ++v)
+            both[v] = brightness[contrast[v]];
+        GreyThrough(composed, out, both);
     }
     return out;
 }

@@ -21,7 +21,7 @@ namespace bp {
 namespace {
 
 bool UsableSide(int side) {
-    return side > 0 && side <= kMaxPictureSide;
+    return side > 0 && side <= kMaxButtonSide;
 }
 
 QColor RecordColour(std::uint32_t c) {

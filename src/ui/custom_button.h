@@ -59,9 +59,12 @@ struct LoadedButton {
     QImage icon;        // null when none
 };
 
+// Largest width or height of a button picture: no button is larger than a screen, and a forged
+// size in a button file must not turn into a huge allocation.
+inline constexpr int kMaxButtonSide = 2048;
+
 // Composes the button's picture (background or black, text lines, icon) at its record's size,
-// without state filters. Null when the record's size is not usable (0 or beyond the largest
-// picture side).
+// without state filters. Null when the record's size is not usable (0 or beyond kMaxButtonSide).
 QImage ComposeButtonPicture(const LoadedButton& button, const TextLookup& lookup,
                             FontFitCache& fonts);
 
