@@ -286,16 +286,19 @@ int CustomButtons::LoadGadgetReferences(const QString& referenceFile) {
     }
     for (const auto& e : entries_) {
         e->record.state = kButtonNormal;
-        if (!Redraw(*e))
+        if (!Redraw(*e, true))
             return 0;
     }
     return 1;
 }
 
-int CustomButtons::Redraw(Entry& e) {
+int CustomButtons::Redraw(Entry& e, bool canvasRequired) {
     ButtonCanvas* canvas = Canvas(e.record.gadgetNumber);
     if (!canvas) {
-        FatalExit(QStringLiteral("The File 'GadgetReferences.ref is not up to date"));
+        // At loading every record must meet its canvas; later, a canvas that went away with
+        // its window (for example during shutdown) just has nothing left to show.
+        if (canvasRequired)
+            FatalExit(QStringLiteral("The File 'GadgetReferences.ref is not up to date"));
         return 0;
     }
     const QImage composed = ComposeButtonPicture(e, lookup_, fonts_);

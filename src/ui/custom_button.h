@@ -129,8 +129,8 @@ public:
     // The canvas registered under a gadget number, or nullptr.
     ButtonCanvas* Canvas(int gadget) const;
 
-    // Composes, filters and shows the button. 1 drawn; 0 when the gadget has no record, or (after
-    // the fatal message) when it has no canvas.
+    // Composes, filters and shows the button. 1 drawn; 0 when the gadget has no record or no
+    // canvas (any more).
     int DrawButton(int gadget);
     // Draws every button again, e.g. after the language changed.
     void RedrawAll();
@@ -181,7 +181,7 @@ private:
     Entry* Find(int gadget) const;
     bool LoadBackground(Entry& entry, const QString& file);
     bool LoadIcon(Entry& entry, const QString& file);
-    int Redraw(Entry& entry);
+    int Redraw(Entry& entry, bool canvasRequired = false);
     void SetState(Entry& entry, int state);
     void Deliver(int gadget);
 

@@ -334,6 +334,11 @@ TEST_F(ButtonFixture, DisabledButtonsIgnoreEverything) {
     buttons_->ShowPressed(0, true);
     EXPECT_EQ(buttons_->State(0), kButtonPressed);
     EXPECT_EQ(Shown(0).pixel(39, 2), kMark);  // latched look: the pressed shift
+
+    delete canvas;  // its window went away: later calls draw nothing and end nothing
+    buttons_->Disable(0, true);
+    EXPECT_EQ(buttons_->DrawButton(0), 0);
+    EXPECT_TRUE(fatal_.empty());
 }
 
 TEST_F(ButtonFixture, CaptionDropsAmpersandAndUnderlinesTheLetter) {
@@ -501,6 +506,10 @@ TEST_F(ButtonFixture, RadioGroupAndToggle) {
     EXPECT_EQ(Shown(3).pixel(30, 5), qRgb(1, 2, 3));
     EXPECT_EQ(buttons_->ReplaceIcon(3, "gone.ico"), 0);
     EXPECT_EQ(fatal_.size(), 1u);
+}
+
+TEST(FatalMessage, TitleIsTheExecutableNameWithoutFolder) {
+    EXPECT_EQ(ExecutableTitle(), "test_ui_gui");
 }
 
 TEST(FontFit, TakesTheSizeThatReachesTheHeight) {
