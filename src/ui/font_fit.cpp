@@ -12,6 +12,17 @@ namespace {
 // Far above any text on a window; stops the search for a face that never grows.
 constexpr int kLargestPointSize = 400;
 
+// Faces the button files and windows name, with the metric-compatible faces that stand in for
+// them where they are not installed.
+constexpr struct {
+    const char* face;
+    const char* standIn;
+} kStandIns[] = {
+    {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},
+    {"Arial Narrow", "Liberation Sans Narrow"},
+};
+
 const QPaintDevice& DefaultDevice() {
     static const QImage device = [] {
         QImage image(1, 1, QImage::Format_RGB32);
@@ -43,6 +54,10 @@ int FitFontPointSize(const QString& face, int pixelHeight, const QPaintDevice* d
 
 QFont MakeSlotFont(const QString& face, int pointSize, int styleFlags) {
     QFont font(face);
+    for (const auto& s : kStandIns) {
+        if (face.compare(QLatin1String(s.face), Qt::CaseInsensitive) == 0)
+            font.setFamilies({face, QString::fromLatin1(s.standIn)});
+    }
     if (pointSize > 0)
         font.setPointSize(pointSize);
     font.setBold((styleFlags & kFontBold) != 0);

@@ -19,6 +19,8 @@ inline constexpr int kPictureDpi = 96;
 int FitFontPointSize(const QString& face, int pixelHeight, const QPaintDevice* device = nullptr);
 
 // A font for `face` at `pointSize` with the style flags of the font slots (bold 256, italic 512).
+// "Microsoft Sans Serif", "Arial" and "Arial Narrow" fall back to their metric-compatible
+// Liberation faces where they are not installed.
 QFont MakeSlotFont(const QString& face, int pointSize, int styleFlags);
 
 }  // namespace bp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QShortcut>
@@ -525,6 +526,19 @@ TEST(FontFit, TakesTheSizeThatReachesTheHeight) {
         EXPECT_TRUE(at.height() == height || above.height() > height) << height;
     }
     EXPECT_EQ(FitFontPointSize("Liberation Sans", 1), 3);  // exceeded at once: one below 4
+}
+
+TEST(FontFit, WindowsFacesUseTheirMetricCompatibleStandIns) {
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {{"Microsoft Sans Serif", "Liberation Sans"},
+                 {"Arial", "Liberation Sans"},
+                 {"Arial Narrow", "Liberation Sans Narrow"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(QFontInfo(MakeSlotFont(c.face, 12, 0)).family(), c.family) << c.face;
+        EXPECT_EQ(FitFontPointSize(c.face, 18), FitFontPointSize(c.family, 18)) << c.face;
+    }
 }
 
 }  // namespace
