@@ -570,7 +570,7 @@ void SimAdapter::execute(const std::string& command) {
         wire.push_back(static_cast<char>(crc >> 8));
         sendRaw(wire);
     } else if (verb == "mup") {
-        // Echo only: a further answer would land in the next exchange's echo.
+        // The answer is an empty line: its CR tells the PC the word has been taken.
         if (a.size() == 3) {
             const auto off = ParseNumber(a[1], true);
             const auto value = ParseNumber(a[2], true);
@@ -579,6 +579,7 @@ void SimAdapter::execute(const std::string& command) {
                 writeWord(static_cast<std::size_t>(*off), static_cast<std::uint16_t>(*value));
             }
         }
+        sendReply("", false);
     } else if (verb == "sc") {
         sendReply(commandSc(a) ? "1" : "0", false);
     } else if (verb == "sadj") {

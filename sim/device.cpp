@@ -140,8 +140,6 @@ std::optional<std::int64_t> Device::nextDueMs() {
 void Device::discardOutput() {
     out_.clear();
     ready_ = 0;
-    line_.clear();
-    discardingLine_ = false;
 }
 
 void Device::stall(int ms) {
@@ -159,6 +157,8 @@ void Device::stall(int ms) {
 void Device::portLost() {
     ++plugGeneration_;
     discardOutput();
+    line_.clear();
+    discardingLine_ = false;
     lineFreeNs_ = 0;
 }
 

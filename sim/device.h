@@ -64,7 +64,7 @@ public:
     std::optional<std::int64_t> nextDueMs();
     // Bytes queued, due or not.
     std::size_t pending() const { return out_.size(); }
-    // Drops everything queued and any half-received command.
+    // Drops every queued reply byte (a half-received command stays, as in a real device).
     void discardOutput();
 
     // ---- timing ----

@@ -89,10 +89,10 @@ TEST_F(AdapterTest, UlaSendsLengthImageAndCrc) {
     EXPECT_EQ(adapter.imageReads(), 1u);
 }
 
-TEST_F(AdapterTest, MupWritesWordEchoOnlyAndPulseCountsCycles) {
+TEST_F(AdapterTest, MupWritesWordAndPulseCountsCycles) {
     const std::uint32_t total = adapter.dword(0x0C);
     const std::uint32_t seals = adapter.dword(0x2C);
-    EXPECT_EQ(Exchange(line, "mup 0x3a4 0x4241"), "mup 0x3a4 0x4241");  // nothing after the echo
+    EXPECT_EQ(Exchange(line, "mup 0x3a4 0x4241"), "mup 0x3a4 0x4241\r");  // echo, empty answer
     EXPECT_EQ(adapter.word(0x3A4), 0x4241);
     // Only a rising edge of bit 4 counts.
     for (const char* v : {"0x10", "0x10", "0x0", "0x30", "0x0"}) {
@@ -106,7 +106,7 @@ TEST_F(AdapterTest, MupWritesWordEchoOnlyAndPulseCountsCycles) {
     // Out of range or malformed writes change nothing.
     const SimAdapter::Image before = adapter.image();
     for (const char* bad : {"mup 0x3bf 0x1", "mup 0x10 0x10000", "mup 0x10", "mup zz 0x1"}) {
-        EXPECT_EQ(Exchange(line, bad), bad);
+        EXPECT_EQ(Exchange(line, bad), std::string(bad) + "\r");
     }
     EXPECT_EQ(std::memcmp(before.data(), adapter.image().data(), 0x50), 0);
 }
