@@ -22,6 +22,10 @@ bool SimulatedLine::open(const LineSettings& settings) {
     }
     settings_ = settings;
     device_.setBaudrate(settings.baudrate);
+    // What the device sent while the port was closed is gone; what is still on its way arrives.
+    char sink[256];
+    while (device_.read(sink, sizeof sink) > 0) {
+    }
     generation_ = device_.plugGeneration();
     open_ = true;
     ++openCount_;

@@ -12,9 +12,10 @@
 // times a caller measures are those of a real line. Without a ManualClock (device on a real
 // clock) it really waits.
 //
-// Opening takes the baud rate into the device (for its pacing). An unplug, a power cycle or the
-// adapter's DFU mode kill an open line: writes fail, nothing arrives, until it is closed and
-// opened again (like a USB serial port whose device went away).
+// Opening takes the baud rate into the device (for its pacing) and drops the bytes the device
+// sent while no line was open (as a closed port loses them); bytes still on their way arrive. An
+// unplug, a power cycle or the adapter's DFU mode kill an open line: writes fail, nothing arrives,
+// until it is closed and opened again (like a USB serial port whose device went away).
 #pragma once
 
 #include "link/clock.h"
