@@ -1,6 +1,6 @@
 #include "calibration/calibration_adapter.h"
 
-#include "config/image_fields.h"
+#include "config/config_adapter.h"
 #include "link/exchange.h"
 
 #include <algorithm>
@@ -19,36 +19,35 @@ int gridCountOf(std::uint16_t word) {
 void DecodeCalibration(const AdapterImage& image, CalibrationData& d) {
     for (int k = 0; k < kSensorCount; ++k) {
         SensorRecord& s = d.Sensors[k];
-        const std::size_t block = img::SensorBlock(k);
-        const std::uint16_t word = img::U16(image, block + img::kSensorWord);
-        s.Flags = word;
-        if (((word >> 3) & 7) == 0) {
+        const std::uint16_t raw = ImageU16(image, SensorField(k, SensorFieldId::SensorWord).offset);
+        const SensorWord word = DecodeSensorWord(raw);
+        s.Flags = raw;
+        if (word.signalClass == 0) {
             s.Type = kSensorNone;
-        } else if (const int kind = (word >> 6) & 3; kind <= 2) {
-            s.Type = kind + 1;
+        } else if (word.kind <= 2) {
+            s.Type = word.kind + 1;
         }
-        s.OutputMin = img::I16(image, block + img::kOutputMin);
-        s.OutputMax = img::I16(image, block + img::kOutputMax);
-        s.InputMin = img::I32(image, block + img::kInputMin);
-        s.InputMax = img::I32(image, block + img::kInputMax);
-        s.ErrorMin = img::U16(image, block + img::kErrorMin);
-        s.ErrorMax = img::U16(image, block + img::kErrorMax);
-        s.WithGrid = (word >> 8) & 1;
-        s.GridPointsCount = gridCountOf(word);
+        s.OutputMin = ImageI16(image, SensorField(k, SensorFieldId::OutputMin).offset);
+        s.OutputMax = ImageI16(image, SensorField(k, SensorFieldId::OutputMax).offset);
+        s.InputMin = ImageI32(image, SensorField(k, SensorFieldId::InputMin).offset);
+        s.InputMax = ImageI32(image, SensorField(k, SensorFieldId::InputMax).offset);
+        s.ErrorMin = ImageU16(image, SensorField(k, SensorFieldId::ErrorMin).offset);
+        s.ErrorMax = ImageU16(image, SensorField(k, SensorFieldId::ErrorMax).offset);
+        s.WithGrid = word.withGrid ? 1 : 0;
+        s.GridPointsCount = gridCountOf(raw);
         for (int j = 0; j < s.GridPointsCount; ++j) {
-            const std::size_t at = img::GridPointAt(k, j);
             GridPoint& g = s.GridPoints[j];
-            g.RealValue = img::I32(image, at);
-            g.ScaleValue = img::I32(image, at + 4);
-            g.FloatBits[0] = img::U32(image, at + 8);
-            g.FloatBits[1] = img::U32(image, at + 12);
+            g.RealValue = ImageI32(image, GridField(k, j, GridValue::Real).offset);
+            g.ScaleValue = ImageI32(image, GridField(k, j, GridValue::Scale).offset);
+            g.FloatBits[0] = ImageU32(image, GridField(k, j, GridValue::Float1).offset);
+            g.FloatBits[1] = ImageU32(image, GridField(k, j, GridValue::Float2).offset);
         }
     }
-    d.ActualCycles = img::I32(image, img::kCalibration.actual);
-    d.MaxCycles = img::I32(image, img::kCalibration.limit);
-    d.CalibCounter = img::U16(image, img::kCalibration.count);
-    d.LastDate = img::Date(image, img::kCalibration.date);
-    d.Signature = img::Chars(image, img::kCalibration.signature, img::kSignatureLength);
+    d.ActualCycles = ImageI32(image, Field(kCalibrationFields.actual).offset);
+    d.MaxCycles = ImageI32(image, Field(kCalibrationFields.limit).offset);
+    d.CalibCounter = ImageU16(image, Field(kCalibrationFields.count).offset);
+    d.LastDate = ReadDate(image, Field(kCalibrationFields.date));
+    d.Signature = ReadChars(image, Field(kCalibrationFields.signature));
 }
 
 std::vector<AdapterWrite> CalibrationWrites(const CalibrationData& d, bool stored) {
@@ -56,49 +55,47 @@ std::vector<AdapterWrite> CalibrationWrites(const CalibrationData& d, bool store
     if (!stored) {
         for (int k = 0; k < kSensorCount; ++k) {
             const SensorRecord& s = d.Sensors[k];
-            w.word(static_cast<std::uint16_t>(img::SensorBlock(k) + img::kSensorWord),
-                   static_cast<std::uint16_t>(s.Flags & 0xFFFF));
+            w.u16(SensorField(k, SensorFieldId::SensorWord),
+                  static_cast<std::uint16_t>(s.Flags & 0xFFFF));
             const int count = std::clamp(s.GridPointsCount, 0, kMaxGridPoints);
             for (int j = 0; j < count; ++j) {
-                const std::uint16_t at = img::GridPointAt(k, j);
                 const GridPoint& g = s.GridPoints[j];
-                w.dword(at, static_cast<std::uint32_t>(g.RealValue));
-                w.dword(static_cast<std::uint16_t>(at + 4),
-                        static_cast<std::uint32_t>(g.ScaleValue));
-                w.dword(static_cast<std::uint16_t>(at + 8), g.FloatBits[0]);
-                w.dword(static_cast<std::uint16_t>(at + 12), g.FloatBits[1]);
+                w.u32(GridField(k, j, GridValue::Real), static_cast<std::uint32_t>(g.RealValue));
+                w.u32(GridField(k, j, GridValue::Scale), static_cast<std::uint32_t>(g.ScaleValue));
+                w.u32(GridField(k, j, GridValue::Float1), g.FloatBits[0]);
+                w.u32(GridField(k, j, GridValue::Float2), g.FloatBits[1]);
             }
         }
     }
-    w.dword(img::kCalibration.actual, static_cast<std::uint32_t>(d.ActualCycles));
-    w.word(img::kCalibration.count, static_cast<std::uint16_t>(d.CalibCounter));
-    w.date(img::kCalibration.date, d.LastDate);
-    w.chars(img::kCalibration.signature, d.Signature, img::kSignatureLength / 2);
+    w.u32(Field(kCalibrationFields.actual), static_cast<std::uint32_t>(d.ActualCycles));
+    w.u16(Field(kCalibrationFields.count), static_cast<std::uint16_t>(d.CalibCounter));
+    w.date(Field(kCalibrationFields.date), d.LastDate);
+    w.chars(Field(kCalibrationFields.signature), d.Signature);
     return w.items();
 }
 
 std::array<std::uint16_t, kSensorCount> SensorWords(const AdapterImage& image) {
     std::array<std::uint16_t, kSensorCount> words{};
     for (int k = 0; k < kSensorCount; ++k) {
-        words[k] = img::U16(image, img::SensorBlock(k) + img::kSensorWord);
+        words[k] = ImageU16(image, SensorField(k, SensorFieldId::SensorWord).offset);
     }
     return words;
 }
 
 SensorBlockValues SensorBlockFromImage(const AdapterImage& image, int sensor) {
+    const auto at = [sensor](SensorFieldId id) { return SensorField(sensor, id).offset; };
     SensorBlockValues v;
-    const std::size_t block = img::SensorBlock(sensor);
-    v.raw = img::I32(image, block + img::kRaw);
-    v.calibrated = img::I32(image, block + img::kCalibrated);
-    v.current = img::U16(image, block + img::kCurrent);
-    v.word = img::U16(image, block + img::kSensorWord);
-    v.inputMin = img::I32(image, block + img::kInputMin);
-    v.inputMax = img::I32(image, block + img::kInputMax);
-    v.outputMin = img::I16(image, block + img::kOutputMin);
-    v.outputMax = img::I16(image, block + img::kOutputMax);
+    v.raw = ImageI32(image, at(SensorFieldId::RawSignal));
+    v.calibrated = ImageI32(image, at(SensorFieldId::CalibratedValue));
+    v.current = ImageU16(image, at(SensorFieldId::Current));
+    v.word = ImageU16(image, at(SensorFieldId::SensorWord));
+    v.inputMin = ImageI32(image, at(SensorFieldId::InputMin));
+    v.inputMax = ImageI32(image, at(SensorFieldId::InputMax));
+    v.outputMin = ImageI16(image, at(SensorFieldId::OutputMin));
+    v.outputMax = ImageI16(image, at(SensorFieldId::OutputMax));
     for (int j = 0; j < kGridPointCount; ++j) {
-        v.real[j] = img::I32(image, img::GridPointAt(sensor, j));
-        v.scale[j] = img::I32(image, img::GridPointAt(sensor, j) + 4);
+        v.real[j] = ImageI32(image, GridField(sensor, j, GridValue::Real).offset);
+        v.scale[j] = ImageI32(image, GridField(sensor, j, GridValue::Scale).offset);
     }
     return v;
 }

@@ -2,6 +2,8 @@
 // identification and the three service-counter groups, with its reset state and date texts.
 #pragma once
 
+#include "link/image_map.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -11,8 +13,6 @@ namespace bp {
 
 inline constexpr int kButtonCount = 4;
 inline constexpr int kLedCount = 4;
-inline constexpr int kSensorCount = 6;
-inline constexpr int kGridPointCount = 6;
 
 // The text that stands for "no date".
 inline const QString kNoDate = QStringLiteral("00.00.0000");
@@ -114,23 +114,5 @@ struct AdapterConfiguration {
 
 // Every integer 0, every date "00.00.0000", every other text empty.
 void ResetConfiguration(AdapterConfiguration& config);
-
-// A date as the adapter stores it: day, month, year - 2000.
-struct DateBytes {
-    std::uint8_t day = 0;
-    std::uint8_t month = 0;
-    std::uint8_t year = 0;  // year - 2000
-
-    bool operator==(const DateBytes&) const = default;
-};
-
-// Parses "dd.mm.yyyy" (one or two digits for day and month, four for the year). Dates that
-// cannot be stored in the adapter (no such day or month, year outside 2000..2255) and the
-// no-date text give nullopt.
-std::optional<DateBytes> ParseDateText(const QString& text);
-// The bytes to store for a date text: an unparsable or empty text is stored as 0, 0, 0.
-DateBytes DateBytesForText(const QString& text);
-// "dd.mm.yyyy" with year = 2000 + byte; a day or month of 0 means no date: "00.00.0000".
-QString DateTextFromBytes(DateBytes date);
 
 }  // namespace bp

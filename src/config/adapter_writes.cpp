@@ -1,34 +1,31 @@
 #include "config/adapter_writes.h"
 
-#include "config/adapter_configuration.h"
 #include "link/exchange.h"
 
 namespace bp {
 
-void AdapterWriteList::word(std::uint16_t offset, std::uint16_t value) {
-    items_.push_back({AdapterWrite::Kind::Word, offset, value, {}, 0});
-}
-
-void AdapterWriteList::dword(std::uint16_t offset, std::uint32_t value) {
-    word(offset, static_cast<std::uint16_t>(value & 0xFFFF));
-    word(static_cast<std::uint16_t>(offset + 2), static_cast<std::uint16_t>(value >> 16));
-}
-
-void AdapterWriteList::chars(std::uint16_t offset, const QString& text, int words) {
-    const QByteArray bytes = text.toLatin1();
-    const auto at = [&bytes](int i) -> std::uint16_t {
-        return i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0;
-    };
-    for (int n = 0; n < words; ++n) {
-        word(static_cast<std::uint16_t>(offset + 2 * n),
-             static_cast<std::uint16_t>(at(2 * n) | (at(2 * n + 1) << 8)));
+void AdapterWriteList::words(const std::vector<ImageWord>& list) {
+    for (const ImageWord& w : list) {
+        items_.push_back({AdapterWrite::Kind::Word, w.offset, w.value, {}, 0});
     }
 }
 
-void AdapterWriteList::date(std::uint16_t offset, const QString& text) {
-    const DateBytes d = DateBytesForText(text);
-    word(offset, static_cast<std::uint16_t>(d.day | (d.month << 8)));
-    word(static_cast<std::uint16_t>(offset + 2), d.year);
+void AdapterWriteList::u16(const ImageField& field, std::uint16_t value) {
+    words(WordsForU16(field.offset, value));
+}
+
+void AdapterWriteList::u32(const ImageField& field, std::uint32_t value) {
+    words(WordsForU32(field.offset, value));
+}
+
+// The domain's character and date fields lie on whole words, so no byte of a neighbour is
+// part of their words and an empty image serves as the current one.
+void AdapterWriteList::chars(const ImageField& field, const QString& text) {
+    words(WordsForBytes(field, EncodeChars(text, field.width), AdapterImage{}));
+}
+
+void AdapterWriteList::date(const ImageField& field, const QString& text) {
+    words(WordsForBytes(field, EncodeDate(text, field.width), AdapterImage{}));
 }
 
 void AdapterWriteList::command(const QString& text, std::int32_t timeLimitMs) {

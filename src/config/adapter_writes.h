@@ -2,6 +2,8 @@
 // download sends. Building the list is pure (and tested as such); sending it is one loop.
 #pragma once
 
+#include "link/image_map.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -23,13 +25,14 @@ struct AdapterWrite {
 
 class AdapterWriteList {
 public:
-    void word(std::uint16_t offset, std::uint16_t value);
-    // Low 16 bits at the offset, high 16 bits at offset + 2.
-    void dword(std::uint16_t offset, std::uint32_t value);
+    void words(const std::vector<ImageWord>& list);
+    void u16(const ImageField& field, std::uint16_t value);
+    // Low 16 bits at the field's offset, high 16 bits at offset + 2.
+    void u32(const ImageField& field, std::uint32_t value);
     // Characters as words, the earlier character in the low byte; missing characters are 0.
-    void chars(std::uint16_t offset, const QString& text, int words);
-    // Day | month << 8, then the year byte (year - 2000) with a zero high byte.
-    void date(std::uint16_t offset, const QString& text);
+    void chars(const ImageField& field, const QString& text);
+    // Day, month, year - 2000 and a 0 byte; a text that is no date gives four 0 bytes.
+    void date(const ImageField& field, const QString& text);
     void command(const QString& text, std::int32_t timeLimitMs);
 
     const std::vector<AdapterWrite>& items() const { return items_; }

@@ -1,26 +1,37 @@
 #include "config/config_adapter.h"
 
-#include "config/image_fields.h"
 #include "link/exchange.h"
 
 namespace bp {
 
 namespace {
 
-void decodeCounter(const AdapterImage& image, const img::CounterFields& f, CounterProps& props) {
-    props.ActualCycles = img::I32(image, f.actual);
-    props.MaxCycles = img::I32(image, f.limit);
-    props.Counter = img::U16(image, f.count);
-    props.LastDate = img::Date(image, f.date);
-    props.Signature = img::Chars(image, f.signature, img::kSignatureLength);
+using F = ImageFieldId;
+
+std::int32_t i32(const AdapterImage& image, ImageFieldId id) {
+    return ImageI32(image, Field(id).offset);
+}
+std::uint16_t u16(const AdapterImage& image, ImageFieldId id) {
+    return ImageU16(image, Field(id).offset);
+}
+std::uint16_t u16(const AdapterImage& image, int sensor, SensorFieldId id) {
+    return ImageU16(image, SensorField(sensor, id).offset);
 }
 
-void writeCounter(AdapterWriteList& w, const img::CounterFields& f, const CounterProps& props) {
-    w.dword(f.actual, static_cast<std::uint32_t>(props.ActualCycles));
-    w.dword(f.limit, static_cast<std::uint32_t>(props.MaxCycles));
-    w.word(f.count, static_cast<std::uint16_t>(props.Counter));
-    w.date(f.date, props.LastDate);
-    w.chars(f.signature, props.Signature, img::kSignatureLength / 2);
+void decodeCounter(const AdapterImage& image, const CounterFields& f, CounterProps& props) {
+    props.ActualCycles = i32(image, f.actual);
+    props.MaxCycles = i32(image, f.limit);
+    props.Counter = u16(image, f.count);
+    props.LastDate = ReadDate(image, Field(f.date));
+    props.Signature = ReadChars(image, Field(f.signature));
+}
+
+void writeCounter(AdapterWriteList& w, const CounterFields& f, const CounterProps& props) {
+    w.u32(Field(f.actual), static_cast<std::uint32_t>(props.ActualCycles));
+    w.u32(Field(f.limit), static_cast<std::uint32_t>(props.MaxCycles));
+    w.u16(Field(f.count), static_cast<std::uint16_t>(props.Counter));
+    w.date(Field(f.date), props.LastDate);
+    w.chars(Field(f.signature), props.Signature);
 }
 
 QString upperHex(std::uint32_t value) {
@@ -30,27 +41,22 @@ QString upperHex(std::uint32_t value) {
 }  // namespace
 
 void DecodeSwitchWord(std::uint16_t word, std::array<SwitchConfig, 4>& elements) {
-    for (SwitchConfig& e : elements) {
-        e.Color = word & 7;
-        if (e.Color > kColorMax) {
-            e.Color = kColorNone;
-        }
-        word >>= 3;
-        e.Available = word & 1;
-        word >>= 1;
+    const ElementWord bits = DecodeElementWord(word);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        elements[i].Color = bits[i].color <= kColorMax ? bits[i].color : kColorNone;
+        elements[i].Available = bits[i].available ? 1 : 0;
     }
 }
 
 std::uint16_t EncodeSwitchWord(const std::array<SwitchConfig, 4>& elements) {
-    std::uint16_t word = 0;
-    for (int i = 3; i >= 0; --i) {
-        // Values outside their ranges (a hand-edited file) must not spill into the neighbour.
-        const int available = elements[i].Available != 0 ? 1 : 0;
-        const int color =
-            elements[i].Color >= 0 && elements[i].Color <= kColorMax ? elements[i].Color : 0;
-        word = static_cast<std::uint16_t>((word << 4) | (available << 3) | color);
+    ElementWord bits{};
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        // A colour outside its range (a hand-edited file) is no colour.
+        const std::int32_t color = elements[i].Color;
+        bits[i].color = color >= 0 && color <= kColorMax ? color : kColorNone;
+        bits[i].available = elements[i].Available != 0;
     }
-    return word;
+    return EncodeElementWord(bits);
 }
 
 std::uint16_t SensorWordForConfig(const SensorRecord& s) {
@@ -96,81 +102,79 @@ QString SensorCommand(int index, const SensorRecord& s) {
 }
 
 void DecodeConfiguration(const AdapterImage& image, AdapterConfiguration& c) {
-    DecodeSwitchWord(img::U16(image, img::kButtons), c.Buttons);
-    DecodeSwitchWord(img::U16(image, img::kLeds), c.Leds);
+    DecodeSwitchWord(u16(image, F::Buttons), c.Buttons);
+    DecodeSwitchWord(u16(image, F::Leds), c.Leds);
 
     for (int k = 0; k < kSensorCount; ++k) {
         SensorRecord& s = c.Sensors[k];
-        const std::size_t block = img::SensorBlock(k);
-        const std::uint16_t word = img::U16(image, block + img::kSensorWord);
-        if (((word >> 3) & 7) != 0) {
-            const int kind = (word >> 6) & 3;
-            if (kind <= 2) {
-                s.Type = kind + 1;
+        const SensorWord word = DecodeSensorWord(u16(image, k, SensorFieldId::SensorWord));
+        if (word.signalClass != 0) {
+            if (word.kind <= 2) {
+                s.Type = word.kind + 1;
             }
         } else {
             s.Type = kSensorNone;
         }
-        s.InputMin = img::I32(image, block + img::kInputMin);
-        s.InputMax = img::I32(image, block + img::kInputMax);
-        s.OutputMin = img::I16(image, block + img::kOutputMin);
-        s.OutputMax = img::I16(image, block + img::kOutputMax);
-        s.ErrorMin = img::U16(image, block + img::kErrorMin);
-        s.ErrorMax = img::U16(image, block + img::kErrorMax);
-        s.WithGrid = s.Type == kSensorTemperature ? 0 : (word >> 8) & 1;
-        s.GridPointsCount = word & 7;
-        s.WithPinole = (word >> 9) & 1;
+        s.InputMin = ImageI32(image, SensorField(k, SensorFieldId::InputMin).offset);
+        s.InputMax = ImageI32(image, SensorField(k, SensorFieldId::InputMax).offset);
+        s.OutputMin = ImageI16(image, SensorField(k, SensorFieldId::OutputMin).offset);
+        s.OutputMax = ImageI16(image, SensorField(k, SensorFieldId::OutputMax).offset);
+        s.ErrorMin = u16(image, k, SensorFieldId::ErrorMin);
+        s.ErrorMax = u16(image, k, SensorFieldId::ErrorMax);
+        s.WithGrid = s.Type == kSensorTemperature ? 0 : (word.withGrid ? 1 : 0);
+        s.GridPointsCount = word.gridPoints;
+        s.WithPinole = word.withPinole ? 1 : 0;
         if (s.WithPinole != 0) {
             c.Pinole.AppendSensor = k + 1;
         }
     }
-    c.Pinole.LevelLower = img::U16(image, img::kLevelLower);
-    c.Pinole.LevelUpper = img::U16(image, img::kLevelUpper);
+    c.Pinole.LevelLower = u16(image, F::LevelLower);
+    c.Pinole.LevelUpper = u16(image, F::LevelUpper);
 
     auto& p = c.AdapterProps;
-    p.ElectronicProductionDate = img::Date(image, img::kElectronicProductionDate);
-    QString electronicId = img::Chars(image, img::kElectronicId, img::kIdLength);
+    p.ElectronicProductionDate = ReadDate(image, Field(F::ElectronicProductionDate));
+    const QString electronicId = ReadChars(image, Field(F::ElectronicID));
     qsizetype blanks = 0;
     while (blanks < electronicId.size() && electronicId[blanks] == u' ') {
         ++blanks;
     }
     p.ElectronicID = electronicId.mid(blanks);
-    p.ElectronicROMID = img::RomCode(image, img::kElectronicRomCode);
-    p.AdapterProductionDate = img::Date(image, img::kAdapterProductionDate);
-    p.AdapterID = img::Chars(image, img::kAdapterId, img::kIdLength);
-    p.AdapterROMID = img::RomCode(image, img::kAdapterRomCode);
-    p.AdapterCyclesTotal = img::I32(image, img::kCyclesTotal);
-    p.AdapterSignature = img::Chars(image, img::kAdapterSignature, img::kSignatureLength);
-    const std::uint32_t kindWord = img::U32(image, img::kAdapterKind);
-    p.AdapterDevice = static_cast<std::int32_t>(kindWord & 0xF);
-    p.AdapterType = static_cast<std::int32_t>((kindWord >> 4) & 0xF);
+    p.ElectronicROMID = ReadRomCode(image, Field(F::ElectronicROMID));
+    p.AdapterProductionDate = ReadDate(image, Field(F::AdapterProductionDate));
+    p.AdapterID = ReadChars(image, Field(F::AdapterID));
+    p.AdapterROMID = ReadRomCode(image, Field(F::AdapterROMID));
+    p.AdapterCyclesTotal = i32(image, F::AdapterCyclesTotal);
+    p.AdapterSignature = ReadChars(image, Field(F::AdapterSignature));
+    const AdapterKind kind = DecodeAdapterKind(ImageU32(image, Field(F::AdapterKind).offset));
+    p.AdapterDevice = kind.device;
+    p.AdapterType = kind.type;
 
-    decodeCounter(image, img::kSeals, c.MaintProps);
-    decodeCounter(image, img::kCalibration, c.CalibProps);
-    decodeCounter(image, img::kValves, c.ValvesProps);
+    decodeCounter(image, kSealFields, c.MaintProps);
+    decodeCounter(image, kCalibrationFields, c.CalibProps);
+    decodeCounter(image, kValveFields, c.ValvesProps);
 }
 
 std::vector<AdapterWrite> ConfigurationWrites(const AdapterConfiguration& c) {
     AdapterWriteList w;
-    w.word(img::kButtons, EncodeSwitchWord(c.Buttons));
-    w.word(img::kLeds, EncodeSwitchWord(c.Leds));
+    w.u16(Field(F::Buttons), EncodeSwitchWord(c.Buttons));
+    w.u16(Field(F::Leds), EncodeSwitchWord(c.Leds));
     for (int k = 0; k < kSensorCount; ++k) {
         w.command(SensorCommand(k, c.Sensors[k]), kSensorCommandTimeoutMs);
     }
     if (c.Pinole.AppendSensor >= 1) {
-        w.word(img::kLevelLower, static_cast<std::uint16_t>(c.Pinole.LevelLower));
-        w.word(img::kLevelUpper, static_cast<std::uint16_t>(c.Pinole.LevelUpper));
+        w.u16(Field(F::LevelLower), static_cast<std::uint16_t>(c.Pinole.LevelLower));
+        w.u16(Field(F::LevelUpper), static_cast<std::uint16_t>(c.Pinole.LevelUpper));
     }
     const auto& p = c.AdapterProps;
-    w.dword(img::kAdapterKind,
-            static_cast<std::uint32_t>((p.AdapterDevice & 0xF) | ((p.AdapterType & 0xF) << 4)));
-    w.date(img::kAdapterProductionDate, p.AdapterProductionDate);
-    w.chars(img::kAdapterId, p.AdapterID, img::kIdLength / 2);
-    w.chars(img::kAdapterSignature, p.AdapterSignature, img::kSignatureLength / 2);
-    w.dword(img::kCyclesTotal, static_cast<std::uint32_t>(p.AdapterCyclesTotal));
-    writeCounter(w, img::kSeals, c.MaintProps);
-    writeCounter(w, img::kCalibration, c.CalibProps);
-    writeCounter(w, img::kValves, c.ValvesProps);
+    w.u32(Field(F::AdapterKind),
+          static_cast<std::uint32_t>((p.AdapterDevice & 0xF) | ((p.AdapterType & 0xF) << 4)));
+    w.date(Field(F::AdapterProductionDate), p.AdapterProductionDate);
+    w.chars(Field(F::AdapterID), p.AdapterID);
+    w.chars(Field(F::AdapterSignature), p.AdapterSignature);
+    w.u32(Field(F::AdapterCyclesTotal), static_cast<std::uint32_t>(p.AdapterCyclesTotal));
+    writeCounter(w, kSealFields, c.MaintProps);
+    writeCounter(w, kCalibrationFields, c.CalibProps);
+    writeCounter(w, kValveFields, c.ValvesProps);
     return w.items();
 }
 

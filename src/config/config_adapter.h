@@ -14,6 +14,24 @@ namespace bp {
 struct AdapterImage;
 struct AdapterPort;
 
+// The image fields of one service-counter group.
+struct CounterFields {
+    ImageFieldId limit;
+    ImageFieldId actual;
+    ImageFieldId date;
+    ImageFieldId signature;
+    ImageFieldId count;
+};
+inline constexpr CounterFields kSealFields{
+    ImageFieldId::MaintMaxCycles, ImageFieldId::MaintActualCycles, ImageFieldId::MaintLastDate,
+    ImageFieldId::MaintSignature, ImageFieldId::MaintCounter};
+inline constexpr CounterFields kCalibrationFields{
+    ImageFieldId::CalibMaxCycles, ImageFieldId::CalibActualCycles, ImageFieldId::CalibLastDate,
+    ImageFieldId::CalibSignature, ImageFieldId::CalibCounter};
+inline constexpr CounterFields kValveFields{
+    ImageFieldId::ValvesMaxCycles, ImageFieldId::ValvesActualCycles, ImageFieldId::ValvesLastDate,
+    ImageFieldId::ValvesSignature, ImageFieldId::ReplacesCounter};
+
 // Colour and fitted bits of four elements, element 1 in the lowest 4 bits.
 void DecodeSwitchWord(std::uint16_t word, std::array<SwitchConfig, 4>& elements);
 std::uint16_t EncodeSwitchWord(const std::array<SwitchConfig, 4>& elements);

@@ -1,8 +1,8 @@
 #include "maintenance/maintenance_adapter.h"
 
 #include "app/user_side.h"
+#include "config/config_adapter.h"
 #include "config/config_file.h"
-#include "config/image_fields.h"
 #include "config/sealed_save.h"
 #include "link/exchange.h"
 #include "transfer/flash_store.h"
@@ -15,19 +15,21 @@ namespace bp {
 
 namespace {
 
-void decodeGroup(const AdapterImage& image, const img::CounterFields& f, MaintenanceGroup& g) {
-    g.actualCycles = img::I32(image, f.actual);
-    g.limit = img::I32(image, f.limit);
-    g.count = img::U16(image, f.count);
-    g.lastDate = img::Date(image, f.date);
-    g.signature = img::Chars(image, f.signature, img::kSignatureLength);
+using F = ImageFieldId;
+
+void decodeGroup(const AdapterImage& image, const CounterFields& f, MaintenanceGroup& g) {
+    g.actualCycles = ImageI32(image, Field(f.actual).offset);
+    g.limit = ImageI32(image, Field(f.limit).offset);
+    g.count = ImageU16(image, Field(f.count).offset);
+    g.lastDate = ReadDate(image, Field(f.date));
+    g.signature = ReadChars(image, Field(f.signature));
 }
 
-void writeGroup(AdapterWriteList& w, const img::CounterFields& f, const MaintenanceGroup& g) {
-    w.dword(f.actual, static_cast<std::uint32_t>(g.actualCycles));
-    w.word(f.count, static_cast<std::uint16_t>(g.count));
-    w.date(f.date, g.lastDate);
-    w.chars(f.signature, g.signature.left(img::kSignatureLength), img::kSignatureLength / 2);
+void writeGroup(AdapterWriteList& w, const CounterFields& f, const MaintenanceGroup& g) {
+    w.u32(Field(f.actual), static_cast<std::uint32_t>(g.actualCycles));
+    w.u16(Field(f.count), static_cast<std::uint16_t>(g.count));
+    w.date(Field(f.date), g.lastDate);
+    w.chars(Field(f.signature), g.signature);
 }
 
 void overwriteGroup(IniFile& file, const QString& group, const MaintenanceGroup& g) {
@@ -72,18 +74,18 @@ QString chooseBackupPath(const MaintenanceContext& ctx, UserSide& user) {
 }  // namespace
 
 void DecodeMaintenance(const AdapterImage& image, MaintenanceData& d) {
-    d.electronicsProductionDate = img::Date(image, img::kElectronicProductionDate);
-    d.electronicsId = img::Chars(image, img::kElectronicId, img::kIdLength);
-    d.electronicsRomId = img::RomCode(image, img::kElectronicRomCode);
-    d.adapterProductionDate = img::Date(image, img::kAdapterProductionDate);
-    d.adapterId = img::Chars(image, img::kAdapterId, img::kIdLength);
-    d.adapterRomId = img::RomCode(image, img::kAdapterRomCode);
-    d.adapterCyclesTotal = img::I32(image, img::kCyclesTotal);
-    d.adapterSignature = img::Chars(image, img::kAdapterSignature, img::kSignatureLength);
-    d.deviceNumber = static_cast<std::int32_t>(img::U32(image, img::kAdapterKind) & 0xF);
-    decodeGroup(image, img::kSeals, d.seals);
-    decodeGroup(image, img::kCalibration, d.calibration);
-    decodeGroup(image, img::kValves, d.valves);
+    d.electronicsProductionDate = ReadDate(image, Field(F::ElectronicProductionDate));
+    d.electronicsId = ReadChars(image, Field(F::ElectronicID));
+    d.electronicsRomId = ReadRomCode(image, Field(F::ElectronicROMID));
+    d.adapterProductionDate = ReadDate(image, Field(F::AdapterProductionDate));
+    d.adapterId = ReadChars(image, Field(F::AdapterID));
+    d.adapterRomId = ReadRomCode(image, Field(F::AdapterROMID));
+    d.adapterCyclesTotal = ImageI32(image, Field(F::AdapterCyclesTotal).offset);
+    d.adapterSignature = ReadChars(image, Field(F::AdapterSignature));
+    d.deviceNumber = DecodeAdapterKind(ImageU32(image, Field(F::AdapterKind).offset)).device;
+    decodeGroup(image, kSealFields, d.seals);
+    decodeGroup(image, kCalibrationFields, d.calibration);
+    decodeGroup(image, kValveFields, d.valves);
 }
 
 int ReadMaintenance(AdapterPort& port, AdapterImage& image, MaintenanceData& data) {
@@ -105,8 +107,8 @@ int ReadMaintenance(AdapterPort& port, AdapterImage& image, MaintenanceData& dat
 
 std::vector<AdapterWrite> MaintenanceWrites(const MaintenanceData& data) {
     AdapterWriteList w;
-    writeGroup(w, img::kSeals, data.seals);
-    writeGroup(w, img::kValves, data.valves);
+    writeGroup(w, kSealFields, data.seals);
+    writeGroup(w, kValveFields, data.valves);
     return w.items();
 }
 

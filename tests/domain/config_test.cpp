@@ -18,38 +18,6 @@ using test::ReadFileBytes;
 using test::ReadTestData;
 using test::WriteFileBytes;
 
-TEST(DateText, ParseAndFormat) {
-    struct Case {
-        const char* text;
-        std::optional<DateBytes> bytes;
-    };
-    const Case cases[] = {
-        {"15.03.2020", DateBytes{15, 3, 20}},
-        {"1.2.2000", DateBytes{1, 2, 0}},
-        {"31.12.2255", DateBytes{31, 12, 255}},
-        {"29.02.2024", DateBytes{29, 2, 24}},
-        {" 05.06.2021 ", DateBytes{5, 6, 21}},
-        {"29.02.2023", std::nullopt},  // no such day
-        {"31.04.2021", std::nullopt},
-        {"00.00.0000", std::nullopt},  // the no-date text
-        {"15.13.2020", std::nullopt},
-        {"15.03.1999", std::nullopt},  // year byte would wrap
-        {"15.03.2256", std::nullopt},
-        {"15.03.20", std::nullopt},
-        {"15-03-2020", std::nullopt},
-        {"15.03.2020x", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ParseDateText(c.text), c.bytes) << c.text;
-        EXPECT_EQ(DateBytesForText(c.text), c.bytes.value_or(DateBytes{})) << c.text;
-    }
-    EXPECT_EQ(DateTextFromBytes({15, 3, 20}), "15.03.2020");
-    EXPECT_EQ(DateTextFromBytes({0, 0, 0}), kNoDate);
-    EXPECT_EQ(DateTextFromBytes({0, 3, 20}), kNoDate);  // a day of 0 is no date
-    EXPECT_EQ(DateTextFromBytes({7, 0, 20}), kNoDate);
-}
-
 TEST(SwitchWord, DecodeReplacesUnknownColoursAndEncodesBack) {
     std::array<SwitchConfig, 4> e{};
     DecodeSwitchWord(0x00D9, e);

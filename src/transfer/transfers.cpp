@@ -1,0 +1,144 @@
+#include "transfer/transfers.h"
+
+#include "calibration/calibration_adapter.h"
+#include "config/config_adapter.h"
+#include "config/config_file.h"
+#include "config/sealed_save.h"
+#include "link/exchange.h"
+#include "transfer/flash_store.h"
+#include "transfer/project_file.h"
+#include "ui/sealed_file.h"
+
+#include <QFile>
+
+namespace bp {
+
+namespace {
+
+TransferResult checkDownloadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return TransferResult::NoFile;
+    }
+    file.close();
+    return CheckDataFile(path) == 1 ? TransferResult::Done : TransferResult::SealRefused;
+}
+
+TransferResult storeResult(AdapterPort& port) {
+    return StoreToFlashQuiet(port) == 1 ? TransferResult::Done : TransferResult::AdapterFailed;
+}
+
+// A read that failed because the port did not open is told apart from a failed exchange.
+TransferResult readFailure(AdapterPort& port) {
+    if (OpenPort(port) != 1) {
+        return TransferResult::NotConnected;
+    }
+    ClosePort(port);
+    return TransferResult::AdapterFailed;
+}
+
+}  // namespace
+
+TransferResult UploadConfiguration(TransferContext& ctx, const QString& path) {
+    if (ReadConfigurationFromAdapter(ctx.port, ctx.image, ctx.config) != 1) {
+        return readFailure(ctx.port);
+    }
+    const bool ok = WriteSealedFile(path, ExistingFile::Replace, [&](const QString& temp) {
+        return SaveConfigurationFile(ctx.config, temp) == 1;
+    });
+    return ok ? TransferResult::Done : TransferResult::FileFailed;
+}
+
+TransferResult UploadCalibration(TransferContext& ctx, const QString& path) {
+    if (ReadCalibrationFromAdapter(ctx.port, ctx.image, ctx.calibration) != 1) {
+        return readFailure(ctx.port);
+    }
+    const bool ok = WriteSealedFile(path, ExistingFile::Replace, [&](const QString& temp) {
+        return SaveCalibrationFile(ctx.calibration.data, temp) == 1;
+    });
+    return ok ? TransferResult::Done : TransferResult::FileFailed;
+}
+
+TransferResult UploadProject(TransferContext& ctx, const QString& path,
+                             const QString& projectFolder, const QString& stamp,
+                             QString* writtenPath) {
+    if (ReadConfigurationFromAdapter(ctx.port, ctx.image, ctx.config) != 1 ||
+        ReadCalibrationFromAdapter(ctx.port, ctx.image, ctx.calibration) != 1) {
+        return readFailure(ctx.port);
+    }
+    const QString target =
+        path.contains(kAutoCreateMarker)
+            ? AutomaticProjectPath(projectFolder, ctx.config.AdapterProps.AdapterID, stamp)
+            : path;
+    if (writtenPath != nullptr) {
+        *writtenPath = target;
+    }
+    return SaveProjectFile(ctx.config, ctx.calibration.data, target) == 1
+               ? TransferResult::Done
+               : TransferResult::FileFailed;
+}
+
+TransferResult DownloadConfiguration(TransferContext& ctx, const QString& path) {
+    if (const TransferResult check = checkDownloadFile(path); check != TransferResult::Done) {
+        return check;
+    }
+    if (LoadConfigurationFile(ctx.config, path) != 1) {
+        return TransferResult::NoFile;
+    }
+    if (WriteConfigurationToAdapter(ctx.port, ctx.config) != 1) {
+        return TransferResult::NotConnected;
+    }
+    return storeResult(ctx.port);
+}
+
+TransferResult DownloadCalibration(TransferContext& ctx, const QString& path) {
+    if (const TransferResult check = checkDownloadFile(path); check != TransferResult::Done) {
+        return check;
+    }
+    if (LoadCalibrationFile(ctx.calibration.data, path, SensorWords(ctx.image)) != 1) {
+        return TransferResult::NoFile;
+    }
+    if (WriteCalibrationToAdapter(ctx.port, ctx.calibration.data, false) != 1) {
+        return TransferResult::NotConnected;
+    }
+    return storeResult(ctx.port);
+}
+
+TransferResult DownloadProjectPass(TransferContext& ctx, const QString& path,
+                                   const NewAdapterIdentity& identity, int pass,
+                                   const QString& copyPath) {
+    if (!identity.complete()) {
+        return TransferResult::IdentityMissing;
+    }
+    if (const TransferResult check = checkDownloadFile(path); check != TransferResult::Done) {
+        return check;
+    }
+    if (LoadProjectFile(ctx.config, ctx.calibration.data, path, SensorWords(ctx.image)) != 1) {
+        return TransferResult::NoFile;
+    }
+    auto& props = ctx.config.AdapterProps;
+    props.AdapterID = identity.adapterId;
+    props.AdapterProductionDate = identity.productionDate;
+    props.AdapterSignature = identity.signature;
+
+    if (pass == 1) {
+        if (!copyPath.isEmpty() && SaveProjectFile(ctx.config, ctx.calibration.data, copyPath,
+                                                   ExistingFile::Update) != 1) {
+            return TransferResult::FileFailed;
+        }
+        if (WriteConfigurationToAdapter(ctx.port, ctx.config) != 1) {
+            return TransferResult::NotConnected;
+        }
+        if (StoreToFlashQuiet(ctx.port) != 1) {
+            return TransferResult::AdapterFailed;
+        }
+        ReadCalibrationFromAdapter(ctx.port, ctx.image, ctx.calibration);
+        return TransferResult::Done;
+    }
+    if (WriteCalibrationToAdapter(ctx.port, ctx.calibration.data, false) != 1) {
+        return TransferResult::NotConnected;
+    }
+    return storeResult(ctx.port);
+}
+
+}  // namespace bp
