@@ -1,6 +1,7 @@
 // The asset compiler's formats: language sources and .lng files (read back by the program's own
 // loader), icon files and looping GIF animations (read back through Qt's image readers).
 #include "app/language.h"
+#include "button_source.h"
 #include "gif_writer.h"
 #include "ico_writer.h"
 #include "language_source.h"
@@ -157,6 +158,108 @@ TEST(GifWriter, ReducesManyColoursToTheMostFrequentAndRefusesBadFrames) {
     EXPECT_FALSE(WriteAnimatedGif(path, {}).isEmpty());
     EXPECT_FALSE(
         WriteAnimatedGif(path, {{many, 5}, {QImage(8, 8, QImage::Format_ARGB32), 5}}).isEmpty());
+}
+
+std::optional<QSize> FakePictures(const QString& file) {
+    if (file == QLatin1String("face_150x30.png"))
+        return QSize(150, 30);
+    if (file == QLatin1String("dot_14.ico"))
+        return QSize(14, 14);
+    return std::nullopt;
+}
+
+std::optional<ButtonRecord> Build(const QString& base, const QString& own, QStringList& errors) {
+    Description d = ParseDescription(own, QStringLiteral("own.txt"), errors);
+    if (!base.isEmpty())
+        d = Merge(ParseDescription(base, QStringLiteral("base.txt"), errors), d);
+    auto record = BuildRecord(d, QStringLiteral("own.txt"), FakePictures, errors);
+    // The compiler writes no button whose description had any error.
+    return errors.isEmpty() ? record : std::nullopt;
+}
+
+TEST(ButtonDescription, CompilesToARecordThatReadsBackFieldByField) {
+    const QString base = QStringLiteral(
+        "size = 150 30\nbackground = face_150x30.png\nhover_brightness = 16\n"
+        "pressed_shift = 1 2\ndisabled_brightness = 45\ndisabled_contrast = -120\n"
+        "mnemonic = yes\n[line 0]\nat = 75 15\nmax_width = 140\nheight = 16\n"
+        "align = centre\ncolour = #00488E\nstyle = bold\n");
+    const QString own = QStringLiteral(
+        "inherit = dialog\nicon = dot_14.ico\nicon_at = 4 8\n[line 0]\nkey = BtnOk\n"
+        "[line 1]\nkey = Hint\nat = 5 25\nmax_width = 60\nheight = 9\nfont = Arial\n"
+        "style = bold italic\nshown = no\n");
+    QStringList errors;
+    const auto record = Build(base, own, errors);
+    ASSERT_TRUE(record) << errors.join('\n').toStdString();
+    const auto bytes = SerializeButtonRecord(*record);
+    const auto back = ParseButtonRecord(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 150);
+    EXPECT_EQ(back->backgroundFile, QStringLiteral("face_150x30.png"));
+    EXPECT_EQ(back->drawBackground, 1);
+    EXPECT_EQ(back->hoverBrightness, 16);
+    EXPECT_EQ(back->pressedShiftY, 2);
+    EXPECT_EQ(back->disabledContrast, -120);
+    EXPECT_EQ(back->mnemonic, 1);
+    EXPECT_EQ(back->iconFile, QStringLiteral("dot_14.ico"));
+    EXPECT_EQ(back->iconWidth, 14);  // taken from the picture
+    EXPECT_EQ(back->iconShown, 0);
+    const ButtonTextLine& caption = back->lines[0];
+    EXPECT_EQ(caption.key, QStringLiteral("BtnOk"));
+    EXPECT_EQ(caption.shown, 1);
+    EXPECT_EQ(caption.align, kAlignCentre);
+    EXPECT_EQ(caption.colour, 0x8E4800u);  // red in the low byte
+    EXPECT_EQ(caption.fontFace, QStringLiteral("Microsoft Sans Serif"));
+    EXPECT_EQ(caption.fontStyle, kFontBold);
+    EXPECT_EQ(back->lines[1].shown, 0);
+    EXPECT_EQ(back->lines[1].fontStyle, kFontBold | kFontItalic);
+    EXPECT_EQ(back->lines[1].fontFace, QStringLiteral("Arial"));
+    EXPECT_EQ(back->lines[2].shown, 0);
+}
+
+TEST(ButtonDescription, RefusesWhatWouldDrawWrongOrNotAtAll) {
+    const QString good = QStringLiteral("size = 150 30\nbackground = face_150x30.png\n");
+    const struct {
+        QString text;
+        const char* error;
+    } cases[] = {
+        {good + QStringLiteral("glow = 3\n"), "unknown key"},
+        {QStringLiteral("background = face_150x30.png\n"), "\"size\" missing"},
+        {QStringLiteral("size = 150 30\n"), "drawn black"},
+        {QStringLiteral("size = 150 31\nbackground = face_150x30.png\n"), "differs"},
+        {QStringLiteral("size = 150 30\nbackground = nowhere.png\n"), "no picture"},
+        {good + QStringLiteral("hover_brightness = 300\n"), "not valid"},
+        {good + QStringLiteral("[line 0]\nkey = K\nheight = 9\nmax_width = 9\ncolour = red\n"),
+         "not valid"},
+        {good + QStringLiteral("[line 0]\nkey = K\nheight = 9\nmax_width = 9\nfont = Comic\n"),
+         "not valid"},
+        {good + QStringLiteral("[line 0]\nkey = K\n"), "needs key, height"},
+        {good + QStringLiteral("[line 3]\n"), "unknown section"},
+        {good + QStringLiteral("[line 0]\nkey = ") + QString(64, QLatin1Char('K')) +
+             QStringLiteral("\nheight = 9\nmax_width = 9\n"),
+         "too long"},
+    };
+    for (const auto& c : cases) {
+        QStringList errors;
+        EXPECT_FALSE(Build({}, c.text, errors)) << c.text.toStdString();
+        EXPECT_TRUE(errors.join('\n').contains(QString::fromUtf8(c.error)))
+            << c.text.toStdString() << " -> " << errors.join('\n').toStdString();
+    }
+}
+
+TEST(GadgetList, NumbersEntriesAndSurvivesTheReferenceFileSuffixRule) {
+    const GadgetList list =
+        ParseGadgetList(QStringLiteral("; comment\n\nmain MainA shared\nmain MainB calib_sensor1\n"
+                                       "dlg DlgOk shared\nbad line\ndlg MainA other\n"),
+                        QStringLiteral("g.txt"));
+    ASSERT_EQ(list.gadgets.size(), 3u);
+    EXPECT_EQ(list.errors.size(), 2);  // three columns; constants unique
+    const QByteArray ref = EncodeReferenceFile(list);
+    EXPECT_EQ(ref, QByteArray("shared_0\r\ncalib_sensor1_1\r\nshared_2\r\n"));
+    const std::vector<QString> names = ReferenceFileNames(ref);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], QStringLiteral("shared"));
+    EXPECT_EQ(names[1], QStringLiteral("calib_sensor1"));
+    EXPECT_EQ(names[2], QStringLiteral("shared"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // boxpilot-assetc: compiles the text sources under assets/ into the runtime tree beside the
 // executables (languages, button files, gadget references, pictures and animations).
+#include "button_source.h"
 #include "language_source.h"
 #include "pictures.h"
 
@@ -106,6 +107,14 @@ int CompileStateIcons(const QStringList& args) {
     return 0;
 }
 
+// buttons BUTTONS_DIR RUNTIME_DIR: the gadget list and every button description.
+int CompileButtons(const QStringList& args) {
+    if (args.size() != 2)
+        return Fail({QStringLiteral("usage: buttons BUTTONS_DIR RUNTIME_DIR")});
+    const QStringList errors = CompileButtonTree(args[0], args[1] + QStringLiteral("/Gadgets"));
+    return errors.isEmpty() ? 0 : Fail(errors);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,12 +123,15 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
-        return Fail({QStringLiteral("usage: boxpilot-assetc languages|pictures|state-icons ...")});
+        return Fail(
+            {QStringLiteral("usage: boxpilot-assetc languages|buttons|pictures|state-icons ...")});
     const QString command = args.takeFirst();
     if (command == QLatin1String("languages"))
         return CompileLanguages(args);
     if (command == QLatin1String("pictures"))
         return CompilePictures(args);
+    if (command == QLatin1String("buttons"))
+        return CompileButtons(args);
     if (command == QLatin1String("state-icons"))
         return CompileStateIcons(args);
     return Fail({QStringLiteral("unknown command ") + command});

@@ -908,11 +908,10 @@ std::vector<Picture> AllPictures() {
         Png(QStringLiteral("Gadgets/btn_sensor_110x30.png"), DrawPlainFace(110, 30, kBackground)));
     out.push_back(Png(QStringLiteral("Gadgets/btn_transfer_170x40.png"),
                       DrawPlainFace(170, 40, kBackground)));
-    out.push_back(
-        Png(QStringLiteral("Gadgets/btn_action_180x30.png"), DrawPlainFace(180, 30, kBackground)));
     out.push_back(Png(QStringLiteral("Gadgets/indicator_bg_48x48.png"),
                       Canvas(48, 48, kBackground).convertToFormat(QImage::Format_RGB32)));
     out.push_back(Ico(QStringLiteral("Gadgets/dot_green_14.ico"), {DrawDot(kGreen)}));
+    out.push_back(Ico(QStringLiteral("Gadgets/dot_red_14.ico"), {DrawDot(kRed)}));
     out.push_back(
         Ico(QStringLiteral("Gadgets/arrow_download_32.ico"), {DrawTrayIcon(true, kGreen)}));
     out.push_back(Ico(QStringLiteral("Gadgets/arrow_upload_32.ico"),
