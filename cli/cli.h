@@ -1,0 +1,70 @@
+// boxpilotctl's command table and what every command gets: the output streams, the adapter's port
+// (set up, closed) and the --json switch. A new command is one line in kCommands (cli/commands.cpp)
+// and a function of type CliRun declared below.
+#pragma once
+
+#include "link/adapter_port.h"
+
+#include <QIODevice>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <span>
+
+namespace bp::cli {
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;   // the device answered, but not as required
+inline constexpr int kExitUsage = 2;    // wrong command line
+inline constexpr int kExitNoPort = 3;   // no such port, or it cannot be opened
+inline constexpr int kExitTimeout = 4;  // no answer within the time limits
+inline constexpr int kExitCorrupt = 5;  // checksum, echo or length wrong
+
+struct CliContext {
+    QTextStream& out;
+    QTextStream& err;
+    QIODevice& rawOut;  // binary output (image --raw)
+    // The device's port with its line settings, closed; null when none was found (then
+    // portError says why). Commands open and close it themselves.
+    AdapterPort* port = nullptr;
+    QString portError;
+    QString portLabel;  // "USBSER900 (/dev/pts/3)" for messages
+    bool json = false;
+};
+
+using CliRun = int (*)(const QStringList& args, CliContext& ctx);
+
+struct CliCommand {
+    const char* name;
+    const char* usage;    // arguments after the name
+    const char* summary;  // one line for the help text
+    CliRun run;
+    bool needsPort;  // the port is looked up (and its absence reported) before the command runs
+};
+
+// The table, in help order.
+std::span<const CliCommand> Commands();
+
+// For tests: how the port is made when `--port` names no real device.
+struct CliEnvironment {
+    // Called on the port record after its settings are set; tests install a line factory and
+    // clock here (then no port lookup happens).
+    std::function<void(AdapterPort&)> preparePort;
+};
+
+// The whole program: global options (--port, --baud, --json, --help), then one command.
+int RunCli(const QStringList& args, QTextStream& out, QTextStream& err, QIODevice& rawOut,
+           const CliEnvironment& env = {});
+
+// Opens ctx.port; reports and returns false when there is none or it cannot be opened.
+bool OpenCliPort(CliContext& ctx);
+
+// ---- the commands ----
+int RunPorts(const QStringList& args, CliContext& ctx);
+int RunVer(const QStringList& args, CliContext& ctx);
+int RunImage(const QStringList& args, CliContext& ctx);
+int RunMup(const QStringList& args, CliContext& ctx);
+int RunTeds(const QStringList& args, CliContext& ctx);
+
+}  // namespace bp::cli
