@@ -23,7 +23,7 @@ const char* ControlHelp() {
            "  pin SENSOR RAW|off           pin sensor 1-6's raw signal\n"
            "  idchip on|off                \"ver\" answers V or #\n"
            "  firmware TEXT                firmware version text\n"
-           "  chip none|blank|swap|unreadable|readable|load FILE   TEDS box chip\n"
+           "  chip new|swap|none|blank|unreadable|readable|load FILE   TEDS box chip\n"
            "  reading MV UA                TEDS box live readings\n"
            "  status                       one line of state\n"
            "  help                         this list\n";
@@ -265,6 +265,8 @@ std::string ApplyControl(Device& device, SimAdapter* adapter, SimTedsBox* box,
                 box->insertChip(SimTedsBox::ChipMemory{});
             } else if (what == "swap" && n == 2) {
                 box->insertChip(box->chipMemory());
+            } else if (what == "new" && n == 2) {
+                box->insertNewSensor();
             } else if ((what == "unreadable" || what == "readable") && n == 2) {
                 box->setChipReadable(what == "readable");
             } else if (what == "load" && n == 3) {
@@ -274,7 +276,7 @@ std::string ApplyControl(Device& device, SimAdapter* adapter, SimTedsBox* box,
                 }
                 box->insertChip(mem);
             } else {
-                return usage + "chip none|blank|swap|unreadable|readable|load FILE";
+                return usage + "chip new|swap|none|blank|unreadable|readable|load FILE";
             }
             return "ok chip " + what;
         }
