@@ -681,16 +681,18 @@ QImage DrawStartPicture() {
     p.drawRect(QRectF(136, 136, 12, 40));              // piston rod
     p.setBrush(QColor(90, 104, 120));
     p.drawRoundedRect(QRectF(126, 174, 32, 12), 3, 3);  // pressing tool
-    // hose to the cylinder
+    // valve block on the end of the cross arm, hose down to the cylinder
+    p.setPen(QPen(kSteel, 1));
+    p.setBrush(QColor(40, 120, 200));
+    p.drawRoundedRect(QRectF(190, 43, 28, 20), 3, 3);
+    p.setBrush(QColor(230, 236, 242));
+    p.drawRect(QRectF(196, 48, 16, 4));
     p.setPen(QPen(QColor(40, 120, 200), 3, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     QPainterPath hose;
-    hose.moveTo(166, 80);
-    hose.cubicTo(200, 80, 210, 110, 240, 112);
+    hose.moveTo(166, 88);
+    hose.cubicTo(190, 88, 204, 82, 204, 63);
     p.drawPath(hose);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 120, 200));
-    p.drawRoundedRect(QRectF(236, 106, 30, 12), 3, 3);
 
     // Base plate.
     QLinearGradient base(0, 330, 0, 352);
@@ -769,11 +771,13 @@ QImage DrawStartPicture() {
     p.setBrush(kGreen);
     p.drawRect(QRectF(84, 396, 24, 5));
 
-    // USB link to the service PC
-    Cable(p, QPointF(270, 300), QPointF(232, 404), QColor(90, 104, 120));
+    // USB link from the adapter's side socket to the service PC
     p.setPen(QPen(kSteel, 1));
+    p.setBrush(QColor(60, 72, 86));
+    p.drawRoundedRect(QRectF(283, 246, 6, 14), 1.5, 1.5);
     p.setBrush(QColor(90, 104, 120));
-    p.drawRoundedRect(QRectF(264, 288, 14, 14), 2, 2);
+    p.drawRoundedRect(QRectF(288, 244, 12, 18), 2.5, 2.5);
+    Cable(p, QPointF(294, 262), QPointF(232, 404), QColor(90, 104, 120));
 
     // laptop
     const QRectF screen(168, 404, 116, 70);

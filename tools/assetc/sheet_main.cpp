@@ -8,6 +8,7 @@
 #include "ui/custom_button.h"
 #include "ui/picture_loader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -77,6 +78,16 @@ std::vector<Cell> ButtonCells(const QString& runtime, const LanguageTable& texts
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A build machine has no user session; Qt's notes about its runtime folder say nothing here.
+    static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
+        if (m.startsWith(QLatin1String("QStandardPaths:")))
+            return;
+        if (standard)
+            standard(type, context, m);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 3)
