@@ -73,8 +73,8 @@ void BM_RedrawButton(benchmark::State& state) {
     bp::FontFitCache fonts;
     const int buttonState = int(state.range(0));
     for (auto _ : state) {
-        const QImage composed = bp::ComposeButtonPicture(button, Lookup, fonts);
-        QImage shown = bp::ApplyStateFilters(composed, button.record, buttonState);
+        QImage shown = bp::ApplyStateFilters(bp::ComposeButtonPicture(button, Lookup, fonts),
+                                             button.record, buttonState);
         benchmark::DoNotOptimize(shown.constBits());
     }
 }

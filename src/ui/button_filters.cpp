@@ -96,17 +96,16 @@ void ApplyShift(QImage& image, int dx, int dy) {
     const int h = image.height();
     const int sx = ((dx % w) + w) % w;
     const int sy = ((dy % h) + h) % h;
-    if (sx == 0 && sy == 0)
-        return;
-    const QImage source = image.copy();
-    const auto* from = reinterpret_cast<const QRgb*>(source.constBits());
-    QRgb* to = Pixels(image);
-    for (int y = 0; y < h; ++y) {
-        const QRgb* row = from + qsizetype(y) * w;
-        QRgb* target = to + qsizetype((y + sy) % h) * w;
-        // Source pixels 0..w-sx-1 land at sx..w-1, the rest wrap round to 0..sx-1.
-        std::memcpy(target + sx, row, std::size_t(w - sx) * sizeof(QRgb));
-        std::memcpy(target, row + (w - sx), std::size_t(sx) * sizeof(QRgb));
+    QRgb* p = Pixels(image);
+    // In place: the last sy rows come round to the top, then in every row the last sx pixels
+    // come round to the left.
+    if (sy != 0)
+        std::rotate(p, p + qsizetype(h - sy) * w, p + qsizetype(h) * w);
+    if (sx != 0) {
+        for (int y = 0; y < h; ++y) {
+            QRgb* row = p + qsizetype(y) * w;
+            std::rotate(row, row + (w - sx), row + w);
+        }
     }
 }
 
@@ -120,55 +119,34 @@ void ApplyContrast(QImage& image, int c) {
         MapChannels(image, ContrastTable(c));
 }
 
-namespace {
-
-// `to` = `from` moved by dx, dy with wrap-around, each pixel's channels through `t`.
-void ShiftThrough(const QImage& from, QImage& to, int dx, int dy, const Table& t) {
-    const int w = from.width();
-    const int h = from.height();
-    const int sx = ((dx % w) + w) % w;
-    const int sy = ((dy % h) + h) % h;
-    const auto* src = reinterpret_cast<const QRgb*>(from.constBits());
-    QRgb* dst = Pixels(to);
-    for (int y = 0; y < h; ++y) {
-        const QRgb* row = src + qsizetype(y) * w;
-        QRgb* target = dst + qsizetype((y + sy) % h) * w;
-        for (int x = 0, tx = sx; x < w; ++x, tx = tx + 1 == w ? 0 : tx + 1) {
-            const QRgb v = row[x];
-            target[tx] = (v & 0xFF000000u) | QRgb(t[(v >> 16) & 0xFF]) << 16 |
-                         QRgb(t[(v >> 8) & 0xFF]) << 8 | t[v & 0xFF];
+QImage ApplyStateFilters(QImage picture, const ButtonRecord& r, int state) {
+    // Works on the picture it is given: a caller that hands over its only reference (a freshly
+    // composed picture) pays for no copy at all.
+    if (!Is32Bit(picture))
+        return picture;
+    switch (state) {
+        case kButtonHover:
+            ApplyBrightness(picture, r.hoverBrightness);
+            ApplyShift(picture, r.hoverShiftX, r.hoverShiftY);
+            break;
+        case kButtonPressed:
+            ApplyShift(picture, r.pressedShiftX, r.pressedShiftY);
+            break;
+        case kButtonDisabled: {
+            // Grey, contrast and brightness fold into one table: after the grey step all three
+            // channels hold the same value.
+            const Table contrast = ContrastTable(r.disabledContrast);
+            const Table brightness = BrightnessTable(r.disabledBrightness);
+            Table both;
+            for (std::size_t v = 0; v < 256; ++v)
+                both[v] = brightness[contrast[v]];
+            GreyThrough(picture, picture, both);
+            break;
         }
+        default:
+            break;
     }
-}
-
-}  // namespace
-
-QImage ApplyStateFilters(const QImage& composed, const ButtonRecord& r, int state) {
-    if (!Is32Bit(composed) || state == kButtonNormal || state < 0 || state > kButtonDisabled)
-        return composed;
-    // One pass from the composed picture into a fresh one per state: every redraw runs this
-    // over the whole button, and a second copy costs as much as the filter itself.
-    QImage out(composed.size(), composed.format());
-    if (out.isNull())
-        return composed;
-    out.setDotsPerMeterX(composed.dotsPerMeterX());
-    out.setDotsPerMeterY(composed.dotsPerMeterY());
-    if (state == kButtonHover) {
-        ShiftThrough(composed, out, r.hoverShiftX, r.hoverShiftY,
-                     BrightnessTable(r.hoverBrightness));
-    } else if (state == kButtonPressed) {
-        ShiftThrough(composed, out, r.pressedShiftX, r.pressedShiftY, Identity());
-    } else {
-        // Grey, contrast and brightness fold into one table: after the grey step all three
-        // channels hold the same value.
-        const Table contrast = ContrastTable(r.disabledContrast);
-        const Table brightness = BrightnessTable(r.disabledBrightness);
-        Table both;
-        for (std::size_t v = 0; v < 256; ++v)
-            both[v] = brightness[contrast[v]];
-        GreyThrough(composed, out, both);
-    }
-    return out;
+    return picture;
 }
 
 }  // namespace bp

@@ -21,8 +21,9 @@ void ApplyGrey(QImage& image);
 // F = 259 (c + 255) / (255 (259 - c)). Outside the range the picture is unchanged.
 void ApplyContrast(QImage& image, int c);
 
-// The picture shown for `state`: a copy of `composed` with the filters of that state applied in
-// their order (hover: brightness, shift; pressed: shift; disabled: grey, contrast, brightness).
-QImage ApplyStateFilters(const QImage& composed, const ButtonRecord& record, int state);
+// The picture shown for `state`: `picture` with the filters of that state applied in their order
+// (hover: brightness, shift; pressed: shift; disabled: grey, contrast, brightness). Pass the
+// composed picture with std::move when it is not needed afterwards: it is then filtered in place.
+QImage ApplyStateFilters(QImage picture, const ButtonRecord& record, int state);
 
 }  // namespace bp

@@ -301,8 +301,8 @@ int CustomButtons::Redraw(Entry& e, bool canvasRequired) {
             FatalExit(QStringLiteral("The File 'GadgetReferences.ref is not up to date"));
         return 0;
     }
-    const QImage composed = ComposeButtonPicture(e, lookup_, fonts_);
-    canvas->setPicture(ApplyStateFilters(composed, e.record, e.record.state));
+    canvas->setPicture(
+        ApplyStateFilters(ComposeButtonPicture(e, lookup_, fonts_), e.record, e.record.state));
     return 1;
 }
 
