@@ -87,11 +87,11 @@ const PictureCase kPictures[] = {
     {"Images/Icons/Preference.ico", 16, 16, "ico"},
     {"Images/Icons/ExitDoor.ico", 16, 16, "ico"},
     {"Images/Icons/Pause.ico", 16, 16, "ico"},
-    {"Images/Icons/monitor_48x48.ico", 16, 16, "ico"},
-    {"Images/Icons/transfer_48x48.ico", 16, 16, "ico"},
-    {"Images/Icons/calib_48x48.ico", 16, 16, "ico"},
-    {"Images/Icons/config_48x48.ico", 16, 16, "ico"},
-    {"Images/Icons/maint_48x48.ico", 16, 16, "ico"},
+    {"Images/Icons/monitor_48x48.ico", 48, 48, "ico"},
+    {"Images/Icons/transfer_48x48.ico", 48, 48, "ico"},
+    {"Images/Icons/calib_48x48.ico", 48, 48, "ico"},
+    {"Images/Icons/config_48x48.ico", 48, 48, "ico"},
+    {"Images/Icons/maint_48x48.ico", 48, 48, "ico"},
     {"Images/Icons/Information.ico", 16, 16, "ico"},
     {"Images/Icons/BookGold.ico", 16, 16, "ico"},
     {"Images/Icons/Book.ico", 16, 16, "ico"},
@@ -131,7 +131,7 @@ TEST(RuntimePictures, EveryNamedPictureLoadsInItsSizeAndFormat) {
         EXPECT_EQ(reader.format(), QByteArray(c.format)) << c.path;
         const QImage img = reader.read();
         ASSERT_FALSE(img.isNull()) << c.path << ": " << reader.errorString().toStdString();
-        // Menu icons carry several sizes, the smallest first; the others hold one.
+        // Multi-size icons give the size their name promises first.
         EXPECT_EQ(img.size(), QSize(c.width, c.height)) << c.path;
         if (QByteArray(c.format) == "gif") {
             EXPECT_GT(reader.imageCount(), 4) << c.path;

@@ -843,16 +843,19 @@ std::vector<std::pair<QString, QImage>> StateIcons() {
 
 std::vector<Picture> AllPictures() {
     std::vector<Picture> out;
+    // Menu and status-bar icons carry 16 to 48 pixels; a reader that takes only the first entry
+    // gets the size the file's name promises (48 for "_48x48", else the 16 of a menu line).
     const auto menu = [](const Glyph& g) { return IconSizes(g, {16, 24, 32, 48}); };
+    const auto tool = [](const Glyph& g) { return IconSizes(g, {48, 32, 24, 16}); };
     out.push_back(Png(QStringLiteral("Images/start_315x510.png"), DrawStartPicture()));
     out.push_back(Ico(QStringLiteral("Images/Icons/Preference.ico"), menu(PreferenceGlyph)));
     out.push_back(Ico(QStringLiteral("Images/Icons/ExitDoor.ico"), menu(ExitDoorGlyph)));
     out.push_back(Ico(QStringLiteral("Images/Icons/Pause.ico"), menu(PauseGlyph)));
-    out.push_back(Ico(QStringLiteral("Images/Icons/monitor_48x48.ico"), menu(MonitorGlyph)));
-    out.push_back(Ico(QStringLiteral("Images/Icons/transfer_48x48.ico"), menu(TransferGlyph)));
-    out.push_back(Ico(QStringLiteral("Images/Icons/calib_48x48.ico"), menu(CalibGlyph)));
-    out.push_back(Ico(QStringLiteral("Images/Icons/config_48x48.ico"), menu(ConfigGlyph)));
-    out.push_back(Ico(QStringLiteral("Images/Icons/maint_48x48.ico"), menu(MaintGlyph)));
+    out.push_back(Ico(QStringLiteral("Images/Icons/monitor_48x48.ico"), tool(MonitorGlyph)));
+    out.push_back(Ico(QStringLiteral("Images/Icons/transfer_48x48.ico"), tool(TransferGlyph)));
+    out.push_back(Ico(QStringLiteral("Images/Icons/calib_48x48.ico"), tool(CalibGlyph)));
+    out.push_back(Ico(QStringLiteral("Images/Icons/config_48x48.ico"), tool(ConfigGlyph)));
+    out.push_back(Ico(QStringLiteral("Images/Icons/maint_48x48.ico"), tool(MaintGlyph)));
     out.push_back(Ico(QStringLiteral("Images/Icons/Information.ico"), menu(InformationGlyph)));
     out.push_back(Ico(QStringLiteral("Images/Icons/BookGold.ico"), menu(BookGoldGlyph)));
     out.push_back(Ico(QStringLiteral("Images/Icons/Book.ico"), menu(BookGlyph)));
