@@ -7,6 +7,9 @@
 #include "language_source.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -260,6 +263,39 @@ TEST(GadgetList, NumbersEntriesAndSurvivesTheReferenceFileSuffixRule) {
     EXPECT_EQ(names[0], QStringLiteral("shared"));
     EXPECT_EQ(names[1], QStringLiteral("calib_sensor1"));
     EXPECT_EQ(names[2], QStringLiteral("shared"));
+}
+
+void Put(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+TEST(ButtonTree, CompilesDescribedButtonsAndRefusesLooseEnds) {
+    QTemporaryDir src;
+    QTemporaryDir out;
+    const QString dir = src.path();
+    Put(dir + QStringLiteral("/templates/base.txt"),
+        "size = 150 30\nbackground = btn_150x30.png\nmnemonic = yes\n");
+    Put(dir + QStringLiteral("/win/ok.txt"),
+        "inherit = base\n[line 0]\nkey = BtnOk\nat = 75 15\nmax_width = 140\nheight = 16\n");
+    Put(dir + QStringLiteral("/gadgets.txt"), "win WinOk ok\nwin WinOk2 ok\n");
+    EXPECT_EQ(CompileButtonTree(dir, out.path()), QStringList());
+    QFile ref(out.filePath(QStringLiteral("GadgetReferences.ref")));
+    ASSERT_TRUE(ref.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ref.readAll(), QByteArray("ok_0\r\nok_1\r\n"));
+    QFile btn(out.filePath(QStringLiteral("ok.btn")));
+    ASSERT_TRUE(btn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(btn.size(), static_cast<qint64>(kButtonRecordSize));
+
+    // A gadget without description, and a description no gadget uses, stop the build.
+    Put(dir + QStringLiteral("/gadgets.txt"), "win WinOk ok\nwin WinGone gone\n");
+    Put(dir + QStringLiteral("/win/spare.txt"), "size = 150 30\nbackground = btn_150x30.png\n");
+    const QString errors = CompileButtonTree(dir, out.path()).join('\n');
+    EXPECT_TRUE(errors.contains(QStringLiteral("\"gone\", which is not described")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("no gadget uses it"))) << errors.toStdString();
 }
 
 }  // namespace
