@@ -172,7 +172,8 @@ void ApplyTedsDownload(TedsRecord& record, const TedsDownload& values) {
     record.CalibDate = static_cast<std::uint16_t>(
         std::clamp<std::int64_t>(TedsDaysFromDate(values.calibDateSeconds), 0, 0xFFFF));
     record.Signature = values.signature.left(3).toLatin1().toStdString();
-    record.CalibCount = static_cast<std::uint16_t>(std::clamp(values.calibCount, 0, 0xFFFF));
+    // The chip holds 11 bits; a counter at its end stays there instead of starting again at 0.
+    record.CalibCount = static_cast<std::uint16_t>(std::clamp(values.calibCount, 0, 2047));
     EncodeTedsImage(record);
 }
 

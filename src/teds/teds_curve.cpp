@@ -97,4 +97,43 @@ double IdealElectricalOverRange(const TedsRecord& r, int unitFactor, double type
     return r.ElectricalMin + (double(r.ElectricalMax) - r.ElectricalMin) * typedPhysical / divisor;
 }
 
+double LimitPhysicalCell(const TedsRecord& r, int unitFactor, double typed) {
+    const double low = (double(r.PhysicalMin) - 0.1) * unitFactor;
+    const double high = (double(r.PhysicalMax) + 0.1) * unitFactor;
+    // Upper limit, then lower: safe for a range stored upside down; NaN ends at the lower limit.
+    double m = typed > high ? high : typed;
+    if (!(m >= low))
+        m = low;
+    return m;
+}
+
+double LimitElectricalCell(const TedsRecord& r, double typed) {
+    const double low = double(r.ElectricalMin) - 0.1;
+    const double high = double(r.ElectricalMax) + 0.1;
+    double m = typed > high ? high : typed;
+    if (!(m >= low))
+        m = low;
+    return m;
+}
+
+void TakeTedsGrid(TedsRecord& record, int gridCount,
+                  const std::array<double, kTedsGridPoints>& shownPhysical,
+                  const std::array<double, kTedsGridPoints>& electrical, int unitFactor) {
+    gridCount = std::clamp(gridCount, 0, kTedsGridPoints);
+    const double factor = unitFactor == 0 ? 1.0 : double(unitFactor);
+    record.SupportCount = static_cast<std::uint8_t>(gridCount);
+    for (int i = 0; i < kTedsGridPoints; ++i) {
+        if (i < gridCount)
+            record.grid[i] = {static_cast<float>(electrical[i]),
+                              static_cast<float>(shownPhysical[i] / factor)};
+        else
+            record.grid[i] = {};
+    }
+}
+
+void ResetTedsGrid(TedsRecord& record) {
+    record.SupportCount = 0;
+    record.grid.fill({});
+}
+
 }  // namespace bp

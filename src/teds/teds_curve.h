@@ -63,4 +63,19 @@ std::vector<double> ComputeIdealElectrical(const TedsRecord& record, int unitFac
 // A zero range gives ElectricalMin.
 double IdealElectricalOverRange(const TedsRecord& record, int unitFactor, double typedPhysical);
 
+// Limits of a typed cell: a physical value (display units) to the physical range widened by 0.1
+// on each side and scaled by the unit factor; an electrical value to the electrical range widened
+// by 0.1.
+double LimitPhysicalCell(const TedsRecord& record, int unitFactor, double typed);
+double LimitElectricalCell(const TedsRecord& record, double typed);
+
+// Takes an edited grid into the record: SupportCount becomes `gridCount` (0-10), every row's
+// physical value the shown value / unitFactor and its electrical value the electrical cell; the
+// rows from `gridCount` on are zeroed.
+void TakeTedsGrid(TedsRecord& record, int gridCount,
+                  const std::array<double, kTedsGridPoints>& shownPhysical,
+                  const std::array<double, kTedsGridPoints>& electrical, int unitFactor);
+// No grid points: SupportCount 0 and all ten pairs zero.
+void ResetTedsGrid(TedsRecord& record);
+
 }  // namespace bp

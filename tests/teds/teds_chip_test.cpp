@@ -138,9 +138,10 @@ TEST(TedsDownloadValues, AppliedAndEncoded) {
     back.image = r.image;
     DecodeTedsImage(back);
     EXPECT_EQ(back, r);
-    // Dates before 1998 do not wrap around.
-    ApplyTedsDownload(r, {0, "A", 1});
+    // Dates before 1998 do not wrap around, nor does a counter at the end of its 11 bits.
+    ApplyTedsDownload(r, {0, "A", 2048});
     EXPECT_EQ(r.CalibDate, 0);
+    EXPECT_EQ(r.CalibCount, 2047);
 }
 
 class TedsChipTest : public ::testing::Test {

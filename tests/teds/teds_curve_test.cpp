@@ -118,5 +118,34 @@ TEST(TedsCurve, IdealElectricalValues) {
     EXPECT_EQ(IdealElectricalOverRange(r, 1, 5.0), 0.5);
 }
 
+TEST(TedsGridCells, LimitsAndTakingTheGrid) {
+    TedsRecord r = Ranges();  // 0.5-4.5 V, 0-100
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double typed;
+        int factor;
+        double physical;
+        double electrical;
+    } cases[] = {
+        {50.0, 1, 50.0, 4.6},      {-5.0, 1, -0.1, 0.4},  {500.0, 1, 100.1, 4.6},
+        {500.0, 1000, 500.0, 4.6}, {2.0, 1000, 2.0, 2.0}, {nan, 1, -0.1, 0.4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(LimitPhysicalCell(r, c.factor, c.typed), c.physical, 1e-6) << c.typed;
+        EXPECT_NEAR(LimitElectricalCell(r, c.typed), c.electrical, 1e-6) << c.typed;
+    }
+
+    std::array<double, kTedsGridPoints> shown{1000.0, 2500.0, 4000.0, 9999.0};
+    std::array<double, kTedsGridPoints> electrical{1.0, 2.0, 3.0, 4.0};
+    TakeTedsGrid(r, 3, shown, electrical, 1000);
+    EXPECT_EQ(r.SupportCount, 3);
+    EXPECT_FLOAT_EQ(r.grid[1].physical, 2.5f);
+    EXPECT_FLOAT_EQ(r.grid[2].electrical, 3.0f);
+    EXPECT_EQ(r.grid[3], TedsGridPoint{});  // beyond the count: zeroed
+    ResetTedsGrid(r);
+    EXPECT_EQ(r.SupportCount, 0);
+    EXPECT_EQ(r.grid[0], TedsGridPoint{});
+}
+
 }  // namespace
 }  // namespace bp
