@@ -1,5 +1,7 @@
 #include "cli/cmd_teds.h"
 
+#include "cli/cli.h"
+
 #include "app/language.h"
 #include "link/adapter_port.h"
 #include "teds/teds_chip.h"
@@ -221,56 +223,91 @@ QString CsvBeside(const QString& tdsPath) {
     return base + QStringLiteral(".csv");
 }
 
+// The box's port and its "sensor_to_pc" reply: 0, or the exit code after a message.
+int ConnectBox(AdapterPort* port, const TedsCommandOptions& options, QTextStream& err,
+               SensorToPc& sensor) {
+    const QString label =
+        options.portLabel.isEmpty() ? QStringLiteral("the port") : options.portLabel;
+    if (!port) {
+        err << "boxpilotctl: "
+            << (options.portError.isEmpty() ? QStringLiteral("no port for the TEDS box")
+                                            : options.portError)
+            << '\n';
+        return kExitNoPort;
+    }
+    if (OpenPort(*port) != 1) {
+        err << "boxpilotctl: cannot open " << label << '\n';
+        return kExitNoPort;
+    }
+    ClosePort(*port);
+    const std::optional<SensorToPc> reply = QuerySensorToPc(*port);
+    if (!reply) {
+        err << "boxpilotctl: no usable answer to \"sensor_to_pc\" from " << label
+            << " (is it a TEDS interface box?)\n";
+        return kExitTimeout;
+    }
+    if (reply->chipTag < 0) {
+        err << "boxpilotctl: no readable TEDS chip is connected\n";
+        return kExitFailed;
+    }
+    sensor = *reply;
+    return kExitOk;
+}
+
+int ExitCodeOf(int result) {
+    switch (result) {
+        case kTedsOk:
+            return kExitOk;
+        case kTedsPortError:
+            return kExitNoPort;
+        case kTedsNoReply:
+            return kExitTimeout;
+        case kTedsBadRow:
+            return kExitCorrupt;
+        default:
+            return kExitFailed;
+    }
+}
+
 // The connected chip: its record (read through the box) and ROM identification.
-int ReadChip(AdapterPort& port, TedsRecord& record, QString& romId, QTextStream& err,
+int ReadChip(AdapterPort* port, TedsRecord& record, QString& romId, QTextStream& err,
              const TedsCommandOptions& options) {
-    const std::optional<SensorToPc> sensor = QuerySensorToPc(port);
-    if (!sensor) {
-        err << "no TEDS interface box answers on the port\n";
-        return 1;
-    }
-    if (sensor->chipTag < 0) {
-        err << "no readable TEDS chip is connected\n";
-        return 1;
-    }
+    SensorToPc sensor;
+    if (const int code = ConnectBox(port, options, err, sensor); code != kExitOk)
+        return code;
     TerminalSide side(options.pause);
     TedsStation station;
-    station.port = &port;
+    station.port = port;
     const int result = ReadTedsChip(station, side);
     if (result != kTedsOk) {
-        err << "reading the chip failed: " << ResultText(result) << '\n';
-        return 1;
+        err << "boxpilotctl: reading the chip failed: " << ResultText(result) << '\n';
+        return ExitCodeOf(result);
     }
     if (side.cleared) {
-        err << "no readable TEDS chip is connected\n";
-        return 1;
+        err << "boxpilotctl: no readable TEDS chip is connected\n";
+        return kExitFailed;
     }
     record = station.record;
-    romId = sensor->romId;
-    return 0;
+    romId = sensor.romId;
+    return kExitOk;
 }
 
 int Show(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& err,
          const TedsCommandOptions& options) {
-    const bool json = TakeFlag(args, QStringLiteral("--json"));
+    const bool json = options.json;
     if (args.size() > 1)
-        return 2;
+        return kExitUsage;
     TedsRecord record;
     QString romId;
     if (args.size() == 1) {
         const TedsFileLoad load = LoadTedsFile(args[0], false, QString());
         ShowKeys(load.messageKeys, err);
         if (load.result != 1)
-            return 1;
+            return kExitFailed;
         record = load.record;
         romId = load.romId;
-    } else {
-        if (!port) {
-            err << "no port given for the TEDS interface box\n";
-            return 1;
-        }
-        if (const int r = ReadChip(*port, record, romId, err, options); r != 0)
-            return r;
+    } else if (const int r = ReadChip(port, record, romId, err, options); r != 0) {
+        return r;
     }
     Output(record, romId, json, out);
     return 0;
@@ -281,19 +318,15 @@ int Read(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& err
     bool missing = false;
     const std::optional<QString> path = TakeOption(args, QStringLiteral("-o"), &missing);
     if (!path || missing || !args.isEmpty())
-        return 2;
-    if (!port) {
-        err << "no port given for the TEDS interface box\n";
-        return 1;
-    }
+        return kExitUsage;
     TedsRecord record;
     QString romId;
-    if (const int r = ReadChip(*port, record, romId, err, options); r != 0)
+    if (const int r = ReadChip(port, record, romId, err, options); r != 0)
         return r;
     if (SaveTedsFile(*path, record.image, romId) != 1 ||
         ExportTedsCsv(CsvBeside(*path), record, romId) != 1) {
         err << "cannot write " << *path << " or the CSV beside it\n";
-        return 1;
+        return kExitFailed;
     }
     out << "saved " << *path << " and " << CsvBeside(*path) << '\n';
     return 0;
@@ -328,37 +361,27 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
     const std::optional<QString> dateText = TakeOption(args, QStringLiteral("--date"), &missing);
     const std::optional<QString> savePath = TakeOption(args, QStringLiteral("-o"), &missing);
     if (missing || !signature || args.size() != 1)
-        return 2;
+        return kExitUsage;
     if (!ValidSignature(*signature)) {
         err << "the signature takes 1 to 3 characters of letters, digits and \" -_~.\"\n";
-        return 2;
+        return kExitUsage;
     }
     QDate date = QDate::currentDate();
     if (dateText) {
         const std::optional<QDate> d = ParseDate(*dateText);
         if (!d) {
             err << "the date is written DD.MM.YYYY\n";
-            return 2;
+            return kExitUsage;
         }
         date = *d;
     }
-    if (!port) {
-        err << "no port given for the TEDS interface box\n";
-        return 1;
-    }
-    const std::optional<SensorToPc> sensor = QuerySensorToPc(*port);
-    if (!sensor) {
-        err << "no TEDS interface box answers on the port\n";
-        return 1;
-    }
-    if (sensor->chipTag < 0) {
-        err << "no writable TEDS chip is connected\n";
-        return 1;
-    }
-    const TedsFileLoad load = LoadTedsFile(args[0], true, sensor->romId);
+    SensorToPc sensor;
+    if (const int code = ConnectBox(port, options, err, sensor); code != kExitOk)
+        return code;
+    const TedsFileLoad load = LoadTedsFile(args[0], true, sensor.romId);
     ShowKeys(load.messageKeys, err);
     if (load.result != 1)
-        return 1;
+        return kExitFailed;
 
     TerminalSide side(options.pause);
     TedsStation station;
@@ -371,8 +394,8 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
     values.calibCount = station.record.CalibCount + 1;
     const int result = WriteTedsChip(station, side, values);
     if (result != kTedsOk) {
-        err << "writing the chip failed: " << ResultText(result) << '\n';
-        return 1;
+        err << "boxpilotctl: writing the chip failed: " << ResultText(result) << '\n';
+        return ExitCodeOf(result);
     }
     out << "written and verified: " << TedsTypeCode(station.record) << " serial "
         << station.record.SerialNr << ", calibration " << station.record.CalibCount << " on "
@@ -382,7 +405,7 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
         if (SaveTedsFile(*savePath, station.record.image, station.ChipRomId) != 1 ||
             ExportTedsCsv(CsvBeside(*savePath), station.record, station.ChipRomId) != 1) {
             err << "the chip was written, but " << *savePath << " could not be saved\n";
-            return 1;
+            return kExitFailed;
         }
         out << "saved " << *savePath << " and " << CsvBeside(*savePath) << '\n';
     }
@@ -391,18 +414,18 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
 
 int Check(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (args.size() != 1)
-        return 2;
+        return kExitUsage;
     QFile file(args[0]);
     if (!file.open(QIODevice::ReadOnly)) {
         err << "cannot open " << args[0] << '\n';
-        return 1;
+        return kExitFailed;
     }
     const QByteArray bytes = file.readAll();
     bool ok = true;
     out << "size " << bytes.size() << " bytes";
     if (bytes.size() < kTedsImageSize) {
         out << ", shorter than an image of 128 bytes\n";
-        return 1;
+        return kExitFailed;
     }
     TedsImage image{};
     std::copy(bytes.begin(), bytes.begin() + kTedsImageSize, image.begin());
@@ -447,18 +470,25 @@ QString TedsUsage() {
 
 int RunTedsCommand(const QStringList& args, AdapterPort* port, QTextStream& out, QTextStream& err,
                    const TedsCommandOptions& options) {
-    int code = 2;
-    const QStringList rest = args.mid(1);
+    int code = kExitUsage;
+    QStringList rest = args.mid(1);
+    TedsCommandOptions o = options;
+    if (TakeFlag(rest, QStringLiteral("--json")))
+        o.json = true;
     const QString verb = args.value(0);
+    if (verb == QLatin1String("help") || verb == QLatin1String("--help")) {
+        out << TedsUsage();
+        return kExitOk;
+    }
     if (verb == QLatin1String("show"))
-        code = Show(rest, port, out, err, options);
+        code = Show(rest, port, out, err, o);
     else if (verb == QLatin1String("read"))
-        code = Read(rest, port, out, err, options);
+        code = Read(rest, port, out, err, o);
     else if (verb == QLatin1String("write"))
-        code = Write(rest, port, out, err, options);
+        code = Write(rest, port, out, err, o);
     else if (verb == QLatin1String("check"))
         code = Check(rest, out, err);
-    if (code == 2)
+    if (code == kExitUsage)
         err << "usage:\n" << TedsUsage();
     return code;
 }

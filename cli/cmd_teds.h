@@ -14,11 +14,14 @@ namespace bp::cli {
 struct TedsCommandOptions {
     // Waits the pause after programming a chip; empty = real time.
     std::function<void(int msecs)> pause;
+    bool json = false;  // "show" prints JSON ("--json" among the arguments does the same)
+    QString portLabel;  // the port as messages name it
+    QString portError;  // why there is no port, when `port` is null
 };
 
 // `args` are the words after "teds". `port` is the TEDS box's port, set up but closed (null when
-// no port was given; commands that need the chip then fail with a message). Returns the exit
-// code: 0 success, 1 failure, 2 wrong usage.
+// there is none; commands that need the chip then fail with a message). Returns boxpilotctl's
+// exit code (cli/cli.h): 0 success, 1 failure, 2 usage, 3 no port, 4 no answer, 5 corrupt row.
 int RunTedsCommand(const QStringList& args, AdapterPort* port, QTextStream& out, QTextStream& err,
                    const TedsCommandOptions& options = {});
 

@@ -93,7 +93,11 @@ bool OpenCliPort(CliContext& ctx) {
 }
 
 int RunTeds(const QStringList& args, CliContext& ctx) {
-    return RunTedsCommand(args, ctx.port, ctx.out, ctx.err);
+    TedsCommandOptions options;
+    options.json = ctx.json;
+    options.portLabel = ctx.portLabel;
+    options.portError = ctx.portError;
+    return RunTedsCommand(args, ctx.port, ctx.out, ctx.err, options);
 }
 
 int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err, QIODevice& rawOut,

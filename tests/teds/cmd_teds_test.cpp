@@ -1,4 +1,5 @@
 #include "cli/cmd_teds.h"
+#include "cli/cli.h"
 
 #include "link/adapter_port.h"
 #include "sim/simulated_line.h"
@@ -7,6 +8,7 @@
 #include "teds/teds_files.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,6 +114,29 @@ TEST_F(TedsCommandTest, RefusedWrites) {
     EXPECT_EQ(Run({"write", Path("chip.tds"), "--signature", "AB"}), 1);
     EXPECT_TRUE(err.contains("Teds_MsgTxt_3"));
     EXPECT_EQ(box.chipWrites(), 0u);
+}
+
+TEST_F(TedsCommandTest, ThroughTheCommandTable) {
+    cli::CliEnvironment env;
+    env.preparePort = [this](AdapterPort& p) {
+        p.clock = &clock;
+        p.resolveDevice = [](std::int32_t) { return QStringLiteral("sim"); };
+        p.lineFactory = [this] { return std::make_unique<sim::SimulatedLine>(box, &clock); };
+    };
+    QBuffer raw;
+    raw.open(QIODevice::WriteOnly);
+    for (const QStringList& args :
+         {QStringList{"--json", "teds", "show"}, QStringList{"teds", "show", "--json"}}) {
+        out.clear();
+        QTextStream o(&out), e(&err);
+        ASSERT_EQ(cli::RunCli(args, o, e, raw, env), cli::kExitOk) << err.toStdString();
+        o.flush();
+        EXPECT_EQ(QJsonDocument::fromJson(out.toUtf8()).object()["SerialNr"].toInt(), 31337);
+    }
+    // A box that does not answer is a time-out.
+    box.setFaults({.silenceRate = 1.0});
+    QTextStream o(&out), e(&err);
+    EXPECT_EQ(cli::RunCli({"teds", "show"}, o, e, raw, env), cli::kExitTimeout);
 }
 
 TEST_F(TedsCommandTest, CheckReportsWhatIsWrong) {
