@@ -66,5 +66,9 @@ int RunVer(const QStringList& args, CliContext& ctx);
 int RunImage(const QStringList& args, CliContext& ctx);
 int RunMup(const QStringList& args, CliContext& ctx);
 int RunTeds(const QStringList& args, CliContext& ctx);
+int RunConfig(const QStringList& args, CliContext& ctx);
+int RunCal(const QStringList& args, CliContext& ctx);
+int RunProject(const QStringList& args, CliContext& ctx);
+int RunMaintenance(const QStringList& args, CliContext& ctx);
 
 }  // namespace bp::cli

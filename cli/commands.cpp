@@ -20,6 +20,15 @@ const CliCommand kCommands[] = {
     {"mup", "OFFSET VALUE", "write one 16-bit word of the image (numbers decimal or 0x...)", RunMup,
      true},
     {"teds", "...", "TEDS chips and .tds files (boxpilotctl teds help)", RunTeds, false},
+    {"config", "read [-o FILE.conf] | write FILE.conf",
+     "the adapter's configuration; write checks the file's seal and stores in flash", RunConfig,
+     true},
+    {"cal", "read [-o FILE.cal] | write FILE.cal", "the calibration grids and counters", RunCal,
+     true},
+    {"project", "upload [FILE.proj|FOLDER] | download FILE.proj --id ID --signature XY [--date D]",
+     "configuration and calibration together; download gives the adapter a new identity",
+     RunProject, true},
+    {"maintenance", "show", "the seal, calibration and valve counters", RunMaintenance, true},
 };
 
 QString Help() {
@@ -36,7 +45,7 @@ QString Help() {
     }
     h += QStringLiteral(
         "\nExit codes: 0 success, 1 unexpected answer, 2 usage, 3 no port, 4 time-out,\n"
-        "5 checksum/echo/length error.\n");
+        "5 checksum/echo/length error, 6 file refused (seal broken or unreadable).\n");
     return h;
 }
 

@@ -1,5 +1,7 @@
 #include "config/adapter_info_export.h"
 
+#include "ui/settings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -92,6 +94,11 @@ QString DefaultTestBenchFolder() {
 #else
     return QDir::homePath() + QStringLiteral("/Werkbank.AU3");
 #endif
+}
+
+QString TestBenchFolder(const SettingsFile& settings) {
+    const QString configured = settings.read(kTestBenchGroup, kTestBenchKey).trimmed();
+    return configured.isEmpty() ? DefaultTestBenchFolder() : configured;
 }
 
 }  // namespace bp

@@ -10,6 +10,8 @@
 
 namespace bp {
 
+class SettingsFile;
+
 inline const QString kAdapterInfoFromConfiguration =
     QStringLiteral(";Adapterdaten vom Konfigurationsdialog");
 inline const QString kAdapterInfoFromMaintenance =
@@ -57,5 +59,8 @@ QString DefaultTestBenchFolder();
 // The settings group and key that override it.
 inline const QString kTestBenchGroup = QStringLiteral("Settings");
 inline const QString kTestBenchKey = QStringLiteral("TestBenchPath");
+// The folder the export goes to: the settings file's "TestBenchPath" in "Settings" when set,
+// otherwise the platform's default.
+QString TestBenchFolder(const SettingsFile& settings);
 
 }  // namespace bp

@@ -2,6 +2,7 @@
 #include "config/adapter_info_export.h"
 #include "config/config_adapter.h"
 #include "config/config_file.h"
+#include "ui/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,13 @@ TEST_F(ConfigFileTest, AdapterInfoKeepsBeforeValuesPerAdapter) {
                       pathOf("nowhere"));
     EXPECT_FALSE(QFileInfo::exists(pathOf("nowhere")));
     EXPECT_EQ(fresh.lastAdapterId, "OTHER");
+
+    // The folder comes from the settings file when set there.
+    SettingsFile settings(pathOf("BoxPilot.ini"));
+    EXPECT_EQ(TestBenchFolder(settings), DefaultTestBenchFolder());
+    EXPECT_TRUE(DefaultTestBenchFolder().endsWith("Werkbank.AU3"));
+    settings.write("Settings", "TestBenchPath", bench);
+    EXPECT_EQ(TestBenchFolder(settings), bench);
 }
 
 }  // namespace
