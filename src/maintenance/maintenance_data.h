@@ -55,6 +55,31 @@ struct MaintenanceGroupControls {
     QString signature;
 };
 
+// One editable group (seal or valve) as the window holds it: the controls' contents, its modified
+// and signature-cleared flags, and whether the signature field is highlighted (emptied, waiting
+// for the initials of whoever did the work).
+struct MaintenanceGroupEdit {
+    MaintenanceGroupControls controls;
+    bool modified = false;
+    bool signatureCleared = false;
+    bool signatureHighlighted = false;
+};
+
+// A fresh edit state showing the group as read.
+MaintenanceGroupEdit StartMaintenanceEdit(const MaintenanceGroup& group);
+
+// The window's rules, each applied when a control's content changed to something other than what
+// is stored. `today` is the date text "dd.mm.yyyy" of the day.
+// New actual cycles: stored, date (control and record) set to today, signature emptied.
+void EditMaintenanceCycles(MaintenanceGroup& group, MaintenanceGroupEdit& edit, std::int32_t cycles,
+                           const QString& today);
+// New date: a service was done on that day; the cycles restart at 0, the signature is emptied.
+void EditMaintenanceDate(MaintenanceGroupEdit& edit, const QString& date);
+// New signature text: the date becomes today; the first change empties the field so that the
+// whole new signature is typed (at most 4 characters).
+void EditMaintenanceSignature(MaintenanceGroupEdit& edit, const QString& text,
+                              const QString& today);
+
 // The download button is enabled when each group is unmodified or signed.
 bool MaintenanceDownloadReady(const MaintenanceEditFlags& flags, const QString& sealSignature,
                               const QString& valveSignature);

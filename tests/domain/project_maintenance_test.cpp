@@ -117,6 +117,50 @@ TEST_F(DataFileTest, MaintenanceBackupOverwritesSealAndValveKeys) {
     EXPECT_EQ(f.readText("Signature"), "CD");
 }
 
+TEST(MaintenanceRules, EditsAndTheCountAtTheNextDownload) {
+    const QString today = "24.03.2020";
+    const MaintenanceGroup read{1500, 50000, 3, "01.02.2019", "AB"};
+
+    // A new date: cycles restart, the signature must be typed again; the count grows.
+    MaintenanceGroup g = read;
+    MaintenanceGroupEdit e = StartMaintenanceEdit(g);
+    EditMaintenanceDate(e, "20.03.2020");
+    EXPECT_TRUE(e.modified);
+    EXPECT_EQ(e.controls.actualCycles, 0);
+    EXPECT_TRUE(e.controls.signature.isEmpty());
+    EXPECT_TRUE(e.signatureHighlighted);
+    EXPECT_FALSE(
+        MaintenanceDownloadReady({e.modified, false, false, false}, e.controls.signature, ""));
+    // The first typed character empties the field; the next ones make the signature.
+    EditMaintenanceSignature(e, "Q", today);
+    EXPECT_TRUE(e.controls.signature.isEmpty());
+    EXPECT_EQ(e.controls.date, today);
+    EditMaintenanceSignature(e, "QRSTU", today);
+    EXPECT_EQ(e.controls.signature, "QRST");
+    TakeMaintenanceControls(g, e.controls);
+    EXPECT_EQ(g.count, 4);
+
+    // New cycles alone: date control and stored date become today, so no count is added.
+    g = read;
+    e = StartMaintenanceEdit(g);
+    EditMaintenanceCycles(g, e, 10, today);
+    EXPECT_EQ(g.lastDate, today);
+    EXPECT_EQ(e.controls.date, today);
+    EXPECT_TRUE(e.signatureCleared);
+    EditMaintenanceSignature(e, "CD", today);
+    EXPECT_EQ(e.controls.signature, "CD");  // already cleared: taken at once
+    TakeMaintenanceControls(g, e.controls);
+    EXPECT_EQ(g.count, 3);
+    EXPECT_EQ(g.actualCycles, 10);
+
+    // Unchanged contents change nothing.
+    g = read;
+    e = StartMaintenanceEdit(g);
+    EditMaintenanceCycles(g, e, read.actualCycles, today);
+    EditMaintenanceDate(e, read.lastDate);
+    EXPECT_FALSE(e.modified);
+}
+
 TEST(MaintenanceRules, ReadinessCountAndWrites) {
     struct Ready {
         MaintenanceEditFlags flags;
