@@ -65,7 +65,9 @@ TEST(ErrorReport, SmallBufferIsCutAndTerminated) {
 
 // The handlers run in a child process that the death test observes; volatile keeps the
 // compiler from proving the faults away.
-void WriteThroughNull() {
+// Not instrumented by UBSan: in the sanitizer build it would stop at the null store before the
+// signal the handler is meant to see.
+__attribute__((no_sanitize("undefined"))) void WriteThroughNull() {
     InstallErrorReport(QString());
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
