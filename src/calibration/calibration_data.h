@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/adapter_configuration.h"
+#include "config/sealed_save.h"
 
 #include <QString>
 #include <array>
@@ -43,6 +44,11 @@ int SaveCalibrationFile(const CalibrationData& data, const QString& path);
 // file cannot be opened (nothing changes then).
 int LoadCalibrationFile(CalibrationData& data, const QString& path,
                         const std::array<std::uint16_t, kSensorCount>& sensorWords);
+
+// Written, sealed and put in place in one step; the calibration dialog updates an existing file
+// in place (ExistingFile::Update). 1 on success, 0 otherwise (the target is then unchanged).
+int SaveSealedCalibrationFile(const CalibrationData& data, const QString& path,
+                              ExistingFile existing = ExistingFile::Replace);
 
 void WriteCalibrationGroups(IniFile& file, const CalibrationData& data);
 void ReadCalibrationGroups(const IniDocument& doc, CalibrationData& data,

@@ -89,6 +89,15 @@ int SaveCalibrationFile(const CalibrationData& data, const QString& path) {
     return file.close() ? 1 : 0;
 }
 
+int SaveSealedCalibrationFile(const CalibrationData& data, const QString& path,
+                              ExistingFile existing) {
+    return WriteSealedFile(
+               path, existing,
+               [&](const QString& temp) { return SaveCalibrationFile(data, temp) == 1; })
+               ? 1
+               : 0;
+}
+
 int LoadCalibrationFile(CalibrationData& data, const QString& path,
                         const std::array<std::uint16_t, kSensorCount>& sensorWords) {
     IniFile file;

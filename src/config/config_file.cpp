@@ -180,6 +180,15 @@ int LoadConfigurationFile(AdapterConfiguration& config, const QString& path) {
     return 1;
 }
 
+int SaveSealedConfigurationFile(const AdapterConfiguration& config, const QString& path,
+                                ExistingFile existing) {
+    return WriteSealedFile(
+               path, existing,
+               [&](const QString& temp) { return SaveConfigurationFile(config, temp) == 1; })
+               ? 1
+               : 0;
+}
+
 QString FileNamePartFromData(const QString& part) {
     QString out = part;
     out.replace(u'/', u'_');

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/adapter_configuration.h"
+#include "config/sealed_save.h"
 
 #include <QString>
 
@@ -18,6 +19,11 @@ int SaveConfigurationFile(const AdapterConfiguration& config, const QString& pat
 // Reads every key with the reader's defaults. 1 on success; 0 when the file cannot be opened,
 // and then nothing in `config` changes. Grid settings and sensor words stay as they are.
 int LoadConfigurationFile(AdapterConfiguration& config, const QString& path);
+
+// The file the user keeps: written, sealed and put in place in one step (the target is unchanged
+// when anything fails). 1 on success, 0 otherwise.
+int SaveSealedConfigurationFile(const AdapterConfiguration& config, const QString& path,
+                                ExistingFile existing = ExistingFile::Replace);
 
 // The writer and the reader on an open file or a parsed document (used by the project file).
 void WriteConfigurationGroups(IniFile& file, const AdapterConfiguration& config);

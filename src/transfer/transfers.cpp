@@ -43,20 +43,16 @@ TransferResult UploadConfiguration(TransferContext& ctx, const QString& path) {
     if (ReadConfigurationFromAdapter(ctx.port, ctx.image, ctx.config) != 1) {
         return readFailure(ctx.port);
     }
-    const bool ok = WriteSealedFile(path, ExistingFile::Replace, [&](const QString& temp) {
-        return SaveConfigurationFile(ctx.config, temp) == 1;
-    });
-    return ok ? TransferResult::Done : TransferResult::FileFailed;
+    return SaveSealedConfigurationFile(ctx.config, path) == 1 ? TransferResult::Done
+                                                              : TransferResult::FileFailed;
 }
 
 TransferResult UploadCalibration(TransferContext& ctx, const QString& path) {
     if (ReadCalibrationFromAdapter(ctx.port, ctx.image, ctx.calibration) != 1) {
         return readFailure(ctx.port);
     }
-    const bool ok = WriteSealedFile(path, ExistingFile::Replace, [&](const QString& temp) {
-        return SaveCalibrationFile(ctx.calibration.data, temp) == 1;
-    });
-    return ok ? TransferResult::Done : TransferResult::FileFailed;
+    return SaveSealedCalibrationFile(ctx.calibration.data, path) == 1 ? TransferResult::Done
+                                                                      : TransferResult::FileFailed;
 }
 
 TransferResult UploadProject(TransferContext& ctx, const QString& path,

@@ -1,3 +1,4 @@
+#include "config/config_file.h"
 #include "config/sealed_save.h"
 #include "maintenance/maintenance_adapter.h"
 #include "maintenance/maintenance_data.h"
@@ -94,6 +95,23 @@ TEST_F(DataFileTest, FailedWriteLeavesTargetAlone) {
     ASSERT_TRUE(QDir().mkpath(pathOf("folder.proj")));
     EXPECT_EQ(SaveProjectFile(test::SampleConfiguration(), {}, pathOf("folder.proj")), 0);
     EXPECT_TRUE(QFileInfo(pathOf("folder.proj")).isDir());
+}
+
+TEST_F(DataFileTest, CalibrationFileUpdatedInPlaceKeepsItsSealAndForeignKeys) {
+    CalibrationData cal;
+    cal.Signature = "AB";
+    const QString path = pathOf("c.cal");
+    ASSERT_TRUE(WriteFileBytes(path, "[Notes]\r\nBench = 4\r\n"));
+    ASSERT_EQ(SaveSealedCalibrationFile(cal, path, ExistingFile::Update), 1);
+    EXPECT_EQ(CheckDataFile(path), 1);
+    EXPECT_TRUE(ReadFileBytes(path).contains("Bench = 4"));
+    cal.Signature = "CD";
+    ASSERT_EQ(SaveSealedCalibrationFile(cal, path, ExistingFile::Update), 1);
+    EXPECT_EQ(CheckDataFile(path), 1);
+    EXPECT_TRUE(ReadFileBytes(path).contains("Signature = CD\r\n"));
+    ASSERT_EQ(SaveSealedConfigurationFile(test::SampleConfiguration(), path), 1);
+    EXPECT_FALSE(ReadFileBytes(path).contains("Bench"));
+    EXPECT_EQ(entries(), QStringList{"c.cal"});
 }
 
 TEST_F(DataFileTest, MaintenanceBackupOverwritesSealAndValveKeys) {
