@@ -333,6 +333,18 @@ void SimAdapter::countCycle() {
         Put32(image_, off, v);
         Put32(flash_, off, v);
     }
+    flashChanged();
+}
+
+void SimAdapter::loadFlash(const Image& flash) {
+    flash_ = flash;
+    powerCycle();
+}
+
+void SimAdapter::flashChanged() {
+    if (flashListener_) {
+        flashListener_(flash_);
+    }
 }
 
 void SimAdapter::powerCycle() {
@@ -589,6 +601,7 @@ void SimAdapter::execute(const std::string& command) {
         std::copy(image_.begin(), image_.begin() + kSensorBase, flash_.begin());
         std::copy(image_.begin() + kSensorsEnd, image_.end(), flash_.begin() + kSensorsEnd);
         ++flashWrites_;
+        flashChanged();
         sendReply("1", false);
     } else if (verb == "ssf") {
         const auto k = a.size() == 2 ? ParseNumber(a[1], false) : std::nullopt;
@@ -599,6 +612,7 @@ void SimAdapter::execute(const std::string& command) {
         const auto b = static_cast<std::ptrdiff_t>(Block(static_cast<int>(*k)));
         std::copy(image_.begin() + b, image_.begin() + b + kSensorStride, flash_.begin() + b);
         ++flashWrites_;
+        flashChanged();
         sendReply("1", false);
     } else {
         sendReply("?", false);

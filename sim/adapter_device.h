@@ -38,6 +38,13 @@ public:
 
     // ---- flash and power ----
     const Image& flash() const { return flash_; }
+    // Puts a stored flash in place (a saved state) and restarts from it.
+    void loadFlash(const Image& flash);
+    // Called with the flash whenever it changed ("sdf", "ssf", counted cycles), e.g. to keep it in
+    // a file across runs.
+    void setFlashListener(std::function<void(const Image&)> listener) {
+        flashListener_ = std::move(listener);
+    }
     // Restart: the image comes back from flash; outputs, control word and force word reset;
     // the serial port drops for a moment (open lines are dead).
     void powerCycle();
@@ -82,6 +89,7 @@ protected:
 private:
     void updateLive();
     void countCycle();
+    void flashChanged();
     std::int32_t signalOf(int sensor, std::int64_t nowMs) const;
     bool commandSc(const std::vector<std::string>& args);
     bool commandSadj(const std::vector<std::string>& args);
@@ -100,6 +108,7 @@ private:
     std::uint64_t imageReads_ = 0;
     std::uint64_t flashWrites_ = 0;
     std::function<void(bool)> dfuListener_;
+    std::function<void(const Image&)> flashListener_;
 };
 
 }  // namespace bp::sim

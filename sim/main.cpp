@@ -47,6 +47,7 @@ const char kUsage[] =
     "  --no-motion             live values rest instead of moving\n"
     "  --activity MS           adapter: a station cycle (button 1, cycle counters) every MS\n"
     "  --teds-chip FILE|none|blank   TEDS box: chip image (128 bytes), no chip, or a blank chip\n"
+    "  --flash FILE            adapter: keep the flash (960 bytes) in FILE across runs\n"
     "\n"
     "Timing:\n"
     "  --latency MS            reply latency after a command's carriage return (default 1)\n"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
     bool registerPort = true;
     bool startInDfu = false;
     std::string tedsChip;
+    QString flashFile;
     std::vector<std::string> setup = {"latency 1"};  // control commands applied at start
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -210,6 +212,8 @@ int main(int argc, char** argv) {
             setup.push_back("motion off");
         } else if (a == "--activity") {
             setup.push_back("activity " + value("MS"));
+        } else if (a == "--flash") {
+            flashFile = QString::fromStdString(value("FILE"));
         } else if (a == "--teds-chip") {
             tedsChip = value("FILE|none|blank");
         } else if (a == "--latency") {
@@ -266,6 +270,28 @@ int main(int argc, char** argv) {
         if (answer.rfind("ok", 0) != 0) {
             return Fail(cmd + ": " + answer);
         }
+    }
+
+    if (adapter && !flashFile.isEmpty()) {
+        QFile f(flashFile);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray data = f.readAll();
+            if (data.size() != static_cast<qsizetype>(SimAdapter::kImageSize)) {
+                return Fail(flashFile.toStdString() + " does not hold a 960-byte flash");
+            }
+            SimAdapter::Image flash{};
+            std::copy(data.begin(), data.end(), flash.begin());
+            adapter->loadFlash(flash);
+        }
+        adapter->setFlashListener([&](const SimAdapter::Image& flash) {
+            QSaveFile out(flashFile);
+            if (!out.open(QIODevice::WriteOnly) ||
+                out.write(reinterpret_cast<const char*>(flash.data()),
+                          static_cast<qint64>(flash.size())) != static_cast<qint64>(flash.size()) ||
+                !out.commit()) {
+                Print("warning: cannot save the flash to " + flashFile.toStdString());
+            }
+        });
     }
 
     // DFU mode: the port goes away and a firmware store appears where the firmware tool looks.

@@ -163,6 +163,8 @@ TEST_F(AdapterTest, SadjSetsScaleValueFromLiveSignal) {
 }
 
 TEST_F(AdapterTest, FlashCopySurvivesPowerCycle) {
+    int saves = 0;
+    adapter.setFlashListener([&](const SimAdapter::Image&) { ++saves; });
     Exchange(line, "mup 0x396 0x7d0");  // stored by sdf below
     Exchange(line, "mup 0x398 0x1234");
     Command("sc 0x0 0x1A 0 5000 0x0 0x2710 0x0 0x2800", false);  // stored by ssf 0
@@ -178,6 +180,10 @@ TEST_F(AdapterTest, FlashCopySurvivesPowerCycle) {
     EXPECT_EQ(adapter.word(Block(0) + 0x60), 0x1A);
     EXPECT_EQ(adapter.word(Block(1) + 0x60), 0x012);
     EXPECT_EQ(adapter.dword(0), 0xFFFFFFFFu);
+    EXPECT_EQ(saves, 2);
+    SimAdapter other(clock);
+    other.loadFlash(adapter.flash());
+    EXPECT_EQ(other.word(0x398), 0x1234);
 }
 
 TEST_F(AdapterTest, DfuModeTakesThePortAway) {

@@ -2,6 +2,7 @@
 // and uses it, the control channel unplugs it, and the entry goes away when the simulator ends.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,7 +19,8 @@ protected:
         env.insert("BOXPILOT_COM_NUMBERS", dir.path() + "/numbers.txt");
         sim.setProcessEnvironment(env);
         sim.setProcessChannelMode(QProcess::MergedChannels);
-        sim.start(kBin + "/boxpilot-sim", {"--name", "USBSER901", "--no-motion"});
+        sim.start(kBin + "/boxpilot-sim",
+                  {"--name", "USBSER901", "--no-motion", "--flash", dir.path() + "/flash.bin"});
         ASSERT_TRUE(sim.waitForStarted());
         ASSERT_TRUE(WaitFor("serving adapter"));
     }
@@ -62,6 +64,15 @@ TEST_F(SimProcess, RegisteredPortServesBoxpilotctlAndVanishesOnUnplugAndExit) {
     EXPECT_EQ(Ctl({"--port", "USBSER901", "mup", "0x398", "0x1f40"}), 0);
     EXPECT_EQ(Ctl({"--port", "USBSER901", "--json", "image"}, &out), 0);
     EXPECT_TRUE(out.contains("\"levelUpper\": 8000")) << out.toStdString();
+    // A counted cycle goes to flash at once, and the flash is kept in its file.
+    EXPECT_EQ(Ctl({"--port", "USBSER901", "mup", "0x3ba", "0x10"}), 0);
+    QFile flash(dir.path() + "/flash.bin");
+    ASSERT_TRUE(flash.open(QIODevice::ReadOnly));
+    const QByteArray bytes = flash.readAll();
+    ASSERT_EQ(bytes.size(), 960);
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[0x0C]) | static_cast<std::uint8_t>(bytes[0x0D]) << 8 |
+                  static_cast<std::uint8_t>(bytes[0x0E]) << 16,
+              184234);
 
     EXPECT_EQ(Ctl({"--control", "USBSER901", "unplug"}, nullptr, "boxpilot-sim"), 0);
     ASSERT_TRUE(WaitFor("port USBSER901 gone"));
