@@ -11,8 +11,8 @@ QString ssf(AdapterPort& port, int sensor) {
     return SendCommand(port, QStringLiteral("ssf ") + QString::number(sensor), kSsfTimeoutMs, 0);
 }
 
-int storeResult(const QString& lastReply) {
-    return lastReply.isEmpty() || lastReply == QStringLiteral("0") ? 0 : 1;
+bool refused(const QString& reply) {
+    return reply.isEmpty() || reply == QStringLiteral("0");
 }
 
 }  // namespace
@@ -24,22 +24,26 @@ int StoreToFlash(AdapterPort& port, UserSide& user) {
     }
     user.progress(0);
     QString reply = SendCommand(port, QStringLiteral("sdf"), kSdfTimeoutMs, 0);
+    // A store step that answered nothing or "0" fails the whole store, even when the steps
+    // after it succeed: the adapter would otherwise run with data it never kept.
+    bool failed = refused(reply);
     user.progress(14);
     if (reply == QStringLiteral("1")) {
         for (int i = 1; i <= 6; ++i) {
             reply = ssf(port, i - 1);
+            failed = failed || refused(reply);
             user.progress(14 * i + 1);
             if (reply == QStringLiteral("0")) {
                 break;
             }
         }
     }
-    if (reply == QStringLiteral("1")) {
+    if (!failed) {
         user.progress(100);
         user.pause(250);
     }
     ClosePort(port);
-    return storeResult(reply);
+    return failed ? 0 : 1;
 }
 
 int StoreToFlashQuiet(AdapterPort& port) {
@@ -48,16 +52,19 @@ int StoreToFlashQuiet(AdapterPort& port) {
         return 0;
     }
     QString reply = SendCommand(port, QStringLiteral("sdf"), kSdfTimeoutMs, 0);
+    bool failed = refused(reply);
     if (!reply.isEmpty()) {
+        // Every sensor is asked even after a refusal, so the others are still stored.
         for (int i = 1; i <= 6; ++i) {
             reply = ssf(port, i - 1);
+            failed = failed || refused(reply);
             if (reply.isEmpty()) {
                 break;
             }
         }
     }
     ClosePort(port);
-    return storeResult(reply);
+    return failed ? 0 : 1;
 }
 
 }  // namespace bp

@@ -14,7 +14,8 @@ class UserSide;
 inline constexpr std::int32_t kSdfTimeoutMs = 2500;
 inline constexpr std::int32_t kSsfTimeoutMs = 1000;
 
-// 1 when the last reply was neither empty nor "0"; 0 otherwise or when the port did not open.
+// 1 when every reply received was neither empty nor "0"; 0 when any step failed or the port
+// did not open.
 int StoreToFlash(AdapterPort& port, UserSide& user);
 int StoreToFlashQuiet(AdapterPort& port);
 
