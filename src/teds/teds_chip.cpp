@@ -281,6 +281,8 @@ void TedsSupervisionTick(TedsStation& station, TedsWindowSide& side) {
                 if (s.ChipPresent == 0 || sensor->chipTag < 0) {
                     station.ChipRomId.clear();
                     ClearRecord(station, side);
+                    // No live value may come from the curve of the chip that went away.
+                    BuildTedsCurve(station.record, station.curve);
                 } else {
                     BuildTedsCurve(station.record, station.curve);
                     ShowRecord(station, side);

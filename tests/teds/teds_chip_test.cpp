@@ -346,19 +346,28 @@ TEST_F(TedsChipTest, SupervisionReadsOnEveryNewTag) {
     EXPECT_FALSE(side.writeEnabled);
 }
 
-TEST_F(TedsChipTest, SupervisionClearsWhenTheChipGoes) {
-    TedsSupervisionTick(station, side);
-    TedsSupervisionTick(station, side);
-    ASSERT_EQ(station.record.SerialNr, 4711);
-    box.removeChip();
-    TedsSupervisionTick(station, side);
-    EXPECT_EQ(station.link.ChipPresent, 0);
-    EXPECT_EQ(station.LastChipTag, -1);
-    EXPECT_EQ(station.record, TedsRecord{});
-    EXPECT_TRUE(station.ChipRomId.isEmpty());
-    EXPECT_FALSE(side.live.hasPhysical);
-    EXPECT_FALSE(side.writeEnabled);
-    EXPECT_EQ(side.events.back(), "clear");
+TEST_F(TedsChipTest, SupervisionClearsWhenTheChipGoesOrTurnsUnreadable) {
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "unreadable");
+        box.insertNewSensor();
+        TedsSupervisionTick(station, side);
+        TedsSupervisionTick(station, side);
+        ASSERT_NE(station.record, TedsRecord{});
+        ASSERT_EQ(station.ChipRomId.size(), 16);
+        if (removed)
+            box.removeChip();
+        else
+            box.setChipReadable(false);  // still connected, but its tag turns negative
+        TedsSupervisionTick(station, side);
+        EXPECT_EQ(station.link.ChipPresent, removed ? 0 : 1);
+        EXPECT_EQ(station.LastChipTag, -1);
+        EXPECT_EQ(station.record, TedsRecord{});
+        EXPECT_TRUE(station.ChipRomId.isEmpty());
+        EXPECT_EQ(side.live.hasPhysical, !removed);
+        EXPECT_EQ(side.live.physical, 0.0);  // not the old chip's curve
+        EXPECT_TRUE(side.messages.empty());
+        EXPECT_EQ(side.events.back(), "clear");
+    }
 }
 
 TEST_F(TedsChipTest, SupervisionEndsTheProgramWhenThePortVanishes) {
