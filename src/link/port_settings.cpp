@@ -53,6 +53,10 @@ PortChoice FillPortChoice(const PortList& list, std::int32_t nr) {
     return choice;
 }
 
+PortChoice FillPortChoice(std::int32_t nr) {
+    return FillPortChoice(ListSerialPorts(), nr);
+}
+
 bool IsUsbPortChoice(const QString& itemText) {
     const qsizetype comma = itemText.indexOf(QLatin1Char(','));
     if (comma < 0)

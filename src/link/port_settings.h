@@ -31,6 +31,8 @@ struct PortChoice {
     bool replaceItems = true;  // false: the list was empty, keep the control's items and append
 };
 PortChoice FillPortChoice(const PortList& list, std::int32_t nr);
+// The same over the ports present now (ListSerialPorts).
+PortChoice FillPortChoice(std::int32_t nr);
 
 // True when the device name behind the first "," of an entry begins with "USB" — only such
 // entries are taken as the adapter's port.

@@ -34,14 +34,21 @@ bool IsValidVirtualPortName(const QString& name) {
 
 namespace {
 
-// The registry lives in a private directory: other users must not plant links to their devices.
+// The registry lives in a private directory: other users must not plant links to their devices
+// (the /tmp fallback could have been made by someone else first).
+bool OwnDirectory(const QString& dir) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid();
+}
+
 bool EnsureRegistryDir(const QString& dir) {
-    if (QFileInfo(dir).isDir())
-        return true;
-    if (!QDir().mkpath(dir))
-        return false;
-    ::chmod(QFile::encodeName(dir).constData(), 0700);
-    return true;
+    if (!QFileInfo::exists(dir)) {
+        if (!QDir().mkpath(dir))
+            return false;
+        ::chmod(QFile::encodeName(dir).constData(), 0700);
+    }
+    return OwnDirectory(dir);
 }
 
 }  // namespace
@@ -76,6 +83,8 @@ bool UnregisterVirtualPort(const QString& name) {
 
 std::vector<VirtualPort> ListVirtualPorts() {
     std::vector<VirtualPort> ports;
+    if (!OwnDirectory(PortRegistryDir()))
+        return ports;
     const QDir dir(PortRegistryDir());
     const QFileInfoList entries =
         dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
