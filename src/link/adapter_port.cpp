@@ -1,6 +1,5 @@
 #include "link/adapter_port.h"
 
-#include "link/port_list.h"
 #include "platform/qt_serial_line.h"
 
 namespace bp {
@@ -27,12 +26,13 @@ bool PortIsOpen(const AdapterPort& port) {
 int OpenPort(AdapterPort& port) {
     ClosePort(port);
     LineSettings settings;
+    bool cached = false;
     if (port.resolveDevice)
         settings.portName = port.resolveDevice(port.Nr);
     else if (port.lineFactory)
         settings.portName = QStringLiteral("COM%1").arg(port.Nr);
     else
-        settings.portName = ResolveComPort(port.Nr);
+        settings.portName = ResolveComPortCached(port.Nr, port.resolved, &cached);
     if (settings.portName.isEmpty())
         return 0;
     settings.baudrate = port.Baudrate;
@@ -41,12 +41,28 @@ int OpenPort(AdapterPort& port) {
     settings.stopbits = port.Stopbits;
     settings.handshake = port.Handshake;
 
-    std::unique_ptr<SerialLine> line =
-        port.lineFactory ? port.lineFactory() : std::make_unique<QtSerialLine>();
-    if (!line || !line->open(settings))
-        return 0;
-    port.handle = std::move(line);
-    return 1;
+    auto makeLine = [&]() -> std::unique_ptr<SerialLine> {
+        return port.lineFactory ? port.lineFactory() : std::make_unique<QtSerialLine>();
+    };
+    std::unique_ptr<SerialLine> line = makeLine();
+    if (line && line->open(settings)) {
+        port.handle = std::move(line);
+        return 1;
+    }
+    // A remembered device that no longer opens may have moved: look once more.
+    if (cached) {
+        port.resolved = {};
+        const QString fresh = ResolveComPortCached(port.Nr, port.resolved);
+        if (!fresh.isEmpty() && fresh != settings.portName) {
+            settings.portName = fresh;
+            line = makeLine();
+            if (line && line->open(settings)) {
+                port.handle = std::move(line);
+                return 1;
+            }
+        }
+    }
+    return 0;
 }
 
 void ClosePort(AdapterPort& port) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link/clock.h"
+#include "link/port_list.h"
 #include "link/serial_line.h"
 
 #include <QString>
@@ -38,6 +39,8 @@ struct AdapterPort {
     // Called after every successful ReadImage (progress of a running data transfer).
     std::function<void()> imageReadHook;
 
+    // Where "COM" + Nr was found last time (used when resolveDevice is empty).
+    ResolvedPort resolved;
     // Argument of the next "ula"; counts every image read ever sent, failed ones included.
     std::int32_t imageReadCounter = 0;
     // Transactions holding the port (see PortTransaction).

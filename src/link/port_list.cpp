@@ -67,9 +67,9 @@ PortList BuildPortList(const std::vector<SerialDevice>& devices, ComNumbers& num
         auto same = std::find_if(list.begin(), list.end(),
                                  [&](const PortEntry& e) { return e.name == d.name; });
         if (same != list.end())
-            *same = {d.name, nr, d.devicePath};
+            *same = {d.name, nr, d.devicePath, d.key};
         else
-            list.push_back({d.name, nr, d.devicePath});
+            list.push_back({d.name, nr, d.devicePath, d.key});
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const PortEntry& a, const PortEntry& b) { return a.nr < b.nr; });
@@ -101,6 +101,25 @@ QString ResolveComPort(std::int32_t nr, const QString& numbersFile) {
     for (const PortEntry& e : ListSerialPorts(numbersFile))
         if (e.nr == nr)
             return e.devicePath;
+    return {};
+}
+
+QString ResolveComPortCached(std::int32_t nr, ResolvedPort& cache, bool* fromCache,
+                             const QString& numbersFile) {
+    if (fromCache)
+        *fromCache = false;
+    if (nr == cache.nr && !cache.devicePath.isEmpty() &&
+        DeviceMatchesKey(cache.devicePath, cache.key)) {
+        if (fromCache)
+            *fromCache = true;
+        return cache.devicePath;
+    }
+    cache = {};
+    for (const PortEntry& e : ListSerialPorts(numbersFile))
+        if (e.nr == nr) {
+            cache = {nr, e.devicePath, e.key};
+            return e.devicePath;
+        }
     return {};
 }
 

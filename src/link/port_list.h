@@ -16,6 +16,7 @@ struct PortEntry {
     QString name;  // device name, e.g. "USBSER000"
     std::int32_t nr = 0;
     QString devicePath;
+    QString key;  // what the number is kept under
 };
 // Ordered by COM number.
 using PortList = std::vector<PortEntry>;
@@ -45,5 +46,16 @@ PortList ListSerialPorts(const QString& numbersFile = ComNumbersFile());
 
 // The device of "COM" + `nr`, empty when no such port is present.
 QString ResolveComPort(std::int32_t nr, const QString& numbersFile = ComNumbersFile());
+
+// The last resolution of a COM number, reused while its device is still the same one: the port
+// is opened several times a second and a full enumeration each time costs milliseconds.
+struct ResolvedPort {
+    std::int32_t nr = 0;
+    QString devicePath;
+    QString key;
+};
+// Resolves "COM" + `nr`; `fromCache` tells whether `cache` answered without an enumeration.
+QString ResolveComPortCached(std::int32_t nr, ResolvedPort& cache, bool* fromCache = nullptr,
+                             const QString& numbersFile = ComNumbersFile());
 
 }  // namespace bp

@@ -20,4 +20,8 @@ QString SerialDeviceName(const QString& ttyName);
 // Enumerated ports followed by the registered virtual ports.
 std::vector<SerialDevice> EnumerateSerialDevices();
 
+// Whether `devicePath` still is the device of `key` (cheap: a link or a few sysfs attributes, no
+// enumeration), so that a resolved port can be reused until its device goes or moves.
+bool DeviceMatchesKey(const QString& devicePath, const QString& key);
+
 }  // namespace bp

@@ -7,8 +7,9 @@
 namespace bp {
 namespace {
 
-const PortList kList = {
-    {"ttyS0", 1, "/dev/ttyS0"}, {"USBSER000", 3, "/dev/ttyACM0"}, {"USBSER900", 4, "/dev/pts/3"}};
+const PortList kList = {{"ttyS0", 1, "/dev/ttyS0", {}},
+                        {"USBSER000", 3, "/dev/ttyACM0", {}},
+                        {"USBSER900", 4, "/dev/pts/3", {}}};
 
 TEST(PortChoice, EntriesAndSelection) {
     struct Case {

@@ -105,6 +105,14 @@ TEST(PortList, NumbersStayWithTheDevice) {
     EXPECT_EQ(second[1].nr, 5);
 }
 
+TEST(PortList, DeviceKeys) {
+    EXPECT_TRUE(DeviceMatchesKey("/dev/null", "tty:null"));
+    EXPECT_FALSE(DeviceMatchesKey("/dev/null", "tty:zero"));
+    EXPECT_FALSE(DeviceMatchesKey("/dev/nonexistent", "tty:nonexistent"));
+    EXPECT_FALSE(DeviceMatchesKey("/dev/null", "usb:0483:5740:X"));  // no USB device behind it
+    EXPECT_FALSE(DeviceMatchesKey("/dev/null", "other"));
+}
+
 TEST(PortList, LaterEqualNameReplacesEarlier) {
     ComNumbers numbers;
     PortList list = BuildPortList({{"USBSER000", "/dev/ttyACM0", "tty:ttyACM0", 0},
@@ -128,6 +136,19 @@ TEST(PortList, VirtualPortResolvesThroughTheRegistry) {
     EXPECT_TRUE(QFile::exists(numbersFile));
     EXPECT_EQ(ResolveComPort(nr, numbersFile), "/dev/null");
     EXPECT_EQ(ResolveComPort(nr + 1000, numbersFile), QString());
+
+    // The cached resolution holds while the link still points at the same device.
+    ResolvedPort cache;
+    bool cached = true;
+    EXPECT_EQ(ResolveComPortCached(nr, cache, &cached, numbersFile), "/dev/null");
+    EXPECT_FALSE(cached);
+    EXPECT_EQ(ResolveComPortCached(nr, cache, &cached, numbersFile), "/dev/null");
+    EXPECT_TRUE(cached);
+    ASSERT_TRUE(RegisterVirtualPort("USBSER900", "/dev/zero"));
+    EXPECT_EQ(ResolveComPortCached(nr, cache, &cached, numbersFile), "/dev/zero");
+    EXPECT_FALSE(cached);
+    ASSERT_TRUE(UnregisterVirtualPort("USBSER900"));
+    EXPECT_EQ(ResolveComPortCached(nr, cache, &cached, numbersFile), QString());
     ::unsetenv("BOXPILOT_PORT_REGISTRY");
 }
 

@@ -163,10 +163,10 @@ TEST(FindTedsBox, Search) {
         QString lastSection;
         int sent;  // commands sent in all
     };
-    const PortList list = {{"ttyS0", 1, "/dev/ttyS0"},
-                           {"USBSER000", 3, "/dev/ttyACM0"},
-                           {"USBSER001", 4, "/dev/ttyACM1"},
-                           {"USBSER002", 5, "/dev/ttyACM2"}};
+    const PortList list = {{"ttyS0", 1, "/dev/ttyS0", {}},
+                           {"USBSER000", 3, "/dev/ttyACM0", {}},
+                           {"USBSER001", 4, "/dev/ttyACM1", {}},
+                           {"USBSER002", 5, "/dev/ttyACM2", {}}};
     const Case cases[] = {
         {"second USB port answers",
          {{"COM3", "1"}, {"COM4", "Kestrel-Probe-Unit2"}},
