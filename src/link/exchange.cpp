@@ -171,6 +171,13 @@ int WriteImageWord(AdapterPort& port, const QString& word, std::uint16_t offset,
         got += n;
     }
     const int result = got == text.size() && echo == text ? 1 : 0;
+    if (result == 1) {
+        // The adapter ends its answer with a CR a moment after the echo; take it (within the same
+        // limit) before flushing, or it would arrive later as the first byte of the next echo.
+        char byte = 0;
+        while (WaitForByte(port, deadline, false) && ReadOneByte(line, byte) && byte != '\r') {
+        }
+    }
     FlushInput(port);
     return result;
 }

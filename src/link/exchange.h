@@ -47,7 +47,8 @@ QString SendCommand(AdapterPort& port, const QString& command, std::int32_t time
 QString ImageWordCommand(const QString& word, std::uint16_t offset, std::uint16_t value);
 
 // Writes one 16-bit word of the adapter's image. 1 when the adapter echoed the command exactly
-// within 100 ms, else 0. Whatever is waiting after the echo is discarded; a byte left from an
+// within 100 ms, else 0. The rest of the answer, up to its CR within the same 100 ms, is taken and
+// discarded, so that a CR still on the wire cannot spoil the next echo; a byte left from an
 // earlier exchange is taken as the start of the echo (and fails the comparison).
 int WriteImageWord(AdapterPort& port, const QString& word, std::uint16_t offset,
                    std::uint16_t value);

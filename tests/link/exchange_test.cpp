@@ -209,6 +209,21 @@ TEST_F(ExchangeTest, WriteImageWordFailsOnAStaleByte) {
     EXPECT_EQ(WriteImageWord(port, "mup", 0, 0), 0);
 }
 
+// The adapter's CR may arrive after the echo; it must not become the next echo's first byte.
+TEST_F(ExchangeTest, WriteImageWordSeriesSurvivesALateCarriageReturn) {
+    line->responder = [](LineScript& s, const QByteArray& w) {
+        s.feed(w.chopped(1), s.now() + 1);
+        s.feed("\r", s.now() + 3);
+    };
+    for (std::uint16_t i = 0; i < 5; ++i)
+        EXPECT_EQ(WriteImageWord(port, "mup", static_cast<std::uint16_t>(2 * i), i), 1) << i;
+    // A device that sends no CR costs the rest of the limit, not more.
+    line->responder = [](LineScript& s, const QByteArray& w) { s.feed(w.chopped(1), s.now() + 1); };
+    const std::int64_t start = line->now();
+    EXPECT_EQ(WriteImageWord(port, "mup", 0, 0), 1);
+    EXPECT_EQ(line->now() - start, 101);
+}
+
 class ReadImageTest : public ExchangeTest {};
 
 TEST_F(ReadImageTest, Results) {
