@@ -1,0 +1,255 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include "app/about_window.h"
+#include "app/error_report.h"
+#include "app/gui_user_side.h"
+#include "app/language.h"
+#include "app/main_window.h"
+#include "app/preferences_window.h"
+#include "app/standard_dialogs.h"
+#include "app/window_ids.h"
+#include "config/config_adapter.h"
+#include "gadget_numbers.h"
+#include "link/port_settings.h"
+#include "state_icons.h"
+#include "ui/custom_button.h"
+#include "ui/fatal_message.h"
+#include "ui/font_fit.h"
+#include "ui/window_positions.h"
+
+namespace bp {
+
+namespace {
+
+struct FontSpec {
+    int slot;
+    const char* face;
+    int pixelHeight;  // 0: `size` is the point size
+    int size;
+    int style;  // bold 256, italic 512
+};
+
+constexpr FontSpec kFonts[] = {
+    {100, "Microsoft Sans Serif", 18, 0, 0},
+    {101, "Microsoft Sans Serif", 30, 0, 0},
+    {102, "Arial", 30, 0, 256 | 512},
+    {103, "Arial", 30, 0, 512},
+    {104, "Arial", 30, 0, 0},
+    {105, "Arial Narrow", 18, 0, 0},
+    {0, "Microsoft Sans Serif", 0, 16, 0},
+    {1, "Microsoft Sans Serif", 0, 8, 0},
+};
+
+struct ImageSpec {
+    int slot;
+    const char* file;
+};
+
+// The menu's pictures come first: the main window uses them.
+constexpr ImageSpec kImages[] = {
+    {kImagePreference, "Images/Icons/Preference.ico"},
+    {kImageExitDoor, "Images/Icons/ExitDoor.ico"},
+    {kImagePause, "Images/Icons/Pause.ico"},
+    {kImageStartPicture, "Images/start_315x510.png"},
+    {kImageMonitor, "Images/Icons/monitor_48x48.ico"},
+    {kImageTransfer, "Images/Icons/transfer_48x48.ico"},
+    {kImageCalib, "Images/Icons/calib_48x48.ico"},
+    {kImageConfig, "Images/Icons/config_48x48.ico"},
+    {kImageMaint, "Images/Icons/maint_48x48.ico"},
+    {kImageInformation, "Images/Icons/Information.ico"},
+    {kImageBookGold, "Images/Icons/BookGold.ico"},
+    {kImageBook, "Images/Icons/Book.ico"},
+    {9, "Images/led_quad_lightgrey_48x24.ico"},
+    {10, "Gadgets/transfer_f_48x48.ico"},
+    {11, "Gadgets/transfer_p_48x48.ico"},
+    {12, "Gadgets/transfer_h_48x48.ico"},
+    {13, "Gadgets/transfer_c_48x48.ico"},
+    {18, "Gadgets/led_quad_lightgrey_48x24.ico"},
+    {19, "Gadgets/led_quad_red_48x24.ico"},
+    {20, "Gadgets/led_quad_green_48x24.ico"},
+    {21, "Gadgets/led_quad_blue_48x24.ico"},
+    {22, "Gadgets/led_quad_yellow_48x24.ico"},
+    {23, "Gadgets/led_quad_red_dark_48x24.ico"},
+    {24, "Gadgets/led_quad_green_dark_48x24.ico"},
+    {25, "Gadgets/led_quad_blue_dark_48x24.ico"},
+    {26, "Gadgets/led_quad_yellow_dark_48x24.ico"},
+};
+
+const QString kMainSection = QStringLiteral("Main");
+
+}  // namespace
+
+bool ImageSlots::load(int slot, const QString& path) {
+    QPixmap picture;
+    if (!picture.load(path))
+        return false;
+    pictures_.insert(slot, picture);
+    return true;
+}
+
+Application::Application() {
+    supervision_.setInterval(kSupervisionPeriodMs);
+    connect(&supervision_, &QTimer::timeout, this, &Application::supervisionTick);
+}
+
+Application::~Application() {
+    supervision_.stop();
+}
+
+bool Application::start(const StartOptions& options) {
+    // Steps 2 to 8: folders, program identity, settings file, data folders, language setting.
+    station_.paths = PrepareStation(options.folders, station_.settings, &station_.languageFile);
+
+    // Step 9: the language file; without texts the program cannot show anything.
+    LanguageTable table;
+    QString notFound;
+    const int texts =
+        table.load(station_.paths.languagesFolder() + station_.languageFile, &notFound);
+    if (texts == 0) {
+        if (!notFound.isEmpty())
+            ShowFatalMessage(notFound);
+        ShowFatalMessage(QString::fromLatin1(kLanguageMissingText));
+        return false;
+    }
+    SetCurrentLanguageTable(std::move(table));
+
+    // Step 10.
+    if (options.installErrorReport)
+        InstallErrorReport(QCoreApplication::applicationFilePath());
+
+    // Steps 11 to 13.
+    buttons_ = std::make_unique<CustomButtons>([](const QString& key) { return LookupText(key); });
+    loadFonts();
+    loadImages();
+
+    // Step 16: every window, invisible.
+    createWindows();
+
+    // Step 17: the custom buttons; the loader shows its message when it fails.
+    if (!buttons_->LoadGadgetReferences(station_.paths.executableFolder +
+                                        QStringLiteral("Gadgets/GadgetReferences.ref")))
+        return false;
+
+    // Steps 18 to 20.
+    main_->translateMenuAndStatusBar();
+    main_->installShortcuts();
+    prefs_->installShortcuts();
+    for (DialogWindow* dialog : {message_, lostData_, question_})
+        dialog->installShortcuts();
+    about_->installShortcuts();
+    main_->prepare();
+    main_->setShutdown([this] { return shutdown(); });
+    dfuProbe_ = options.dfuProbe;
+
+    // Step 21: the start mode.
+    station_.port.lineFactory = options.lineFactory;
+    station_.port.resolveDevice = options.resolveDevice;
+    LoadStartupPortSettings(station_.port, station_.settings);
+    const int tedsBox = options.listPorts
+                            ? FindTedsBox(station_.port, station_.status, options.listPorts())
+                            : FindTedsBox(station_.port, station_.status);
+    if (tedsBox != 0) {
+        main_->enterTedsMode();
+        prefs_->setTedsMode(true);
+    } else {
+        // The adapter's port, as the user chose it; the box search left the last port tried.
+        LoadStartupPortSettings(station_.port, station_.settings);
+        readConfiguration();
+        supervision_.start();
+    }
+    // The saved place of the main window; showing it ends the start-up.
+    RestoreWindow(main_.get(), station_.settings, kMainSection);
+    return true;
+}
+
+void Application::loadFonts() {
+    for (const FontSpec& spec : kFonts) {
+        // The size is fitted for the reference face, whatever face the slot finally uses.
+        const int size =
+            spec.pixelHeight > 0
+                ? FitFontPointSize(QStringLiteral("Microsoft Sans Serif"), spec.pixelHeight)
+                : spec.size;
+        station_.fonts.set(spec.slot,
+                           MakeSlotFont(QString::fromLatin1(spec.face), size, spec.style));
+    }
+    QApplication::setFont(station_.fonts.get(100));
+}
+
+void Application::loadImages() {
+    for (const ImageSpec& spec : kImages)
+        station_.images.load(spec.slot,
+                             station_.paths.executableFolder + QString::fromLatin1(spec.file));
+    station_.images.set(kImageStateNotOk, QPixmap::fromImage(StateIconImage(StateIcon::NotOk)));
+    station_.images.set(kImageStateOk, QPixmap::fromImage(StateIconImage(StateIcon::Ok)));
+    station_.images.set(kImageStateDfu, QPixmap::fromImage(StateIconImage(StateIcon::Dfu)));
+    QImage transparent(1, 1, QImage::Format_ARGB32);
+    transparent.fill(Qt::transparent);
+    station_.images.set(kImageTransparent, QPixmap::fromImage(transparent));
+}
+
+void Application::createWindows() {
+    main_ = std::make_unique<MainWindow>(station_, *buttons_);
+    QWidget* client = main_->clientArea();
+    prefs_ = new PreferencesWindow(station_, *buttons_, *main_, client);
+    main_->registerWindow(prefs_);
+    main_->setPreferencesOpener([this] { prefs_->open(); });
+    question_ = new DialogWindow(*buttons_, QuestionDialogLayout(), client);
+    message_ = new DialogWindow(*buttons_, MessageDialogLayout(), client);
+    lostData_ = new DialogWindow(*buttons_, LostDataDialogLayout(), client);
+    main_->setDialogs(message_, lostData_, question_);
+    about_ = new AboutWindow(*buttons_, station_.fonts, client);
+    main_->registerWindow(about_);
+    about_->setCloseHandler([this] { main_->closeAbout(); });
+    userSide_ = std::make_unique<GuiUserSide>(*main_);
+    // The buttons of windows that are not part of this build get a canvas that is never shown,
+    // so that the reference file of the whole program loads.
+    auto* parking = new QWidget(client);
+    parking->setObjectName(QStringLiteral("parkedGadgets"));
+    parking->hide();
+    for (int gadget = 0; gadget < gadget::kCount; ++gadget)
+        if (!buttons_->Canvas(gadget))
+            new ButtonCanvas(*buttons_, gadget, parking);
+    main_->setAdapterRefresh([this](int current) {
+        // Every window but the monitor and the two calibration windows shows the configuration.
+        if (current == kMonitorWindow || current == kCalibWindow || current == kCalibDownUpWindow)
+            return;
+        readConfiguration();
+    });
+}
+
+void Application::readConfiguration() {
+    // The periodic check stays off the port while the configuration is read.
+    const bool supervising = supervision_.isActive();
+    supervision_.stop();
+    {
+        PortTransaction transaction(station_.port);
+        ReadConfigurationFromAdapter(station_.port, station_.image, station_.configuration);
+    }
+    station_.configurationAsRead = station_.configuration;
+    station_.configurationChanged = false;
+    if (supervising)
+        supervision_.start();
+}
+
+void Application::supervisionTick() {
+    ConnectionTick(station_.port, station_.status, dfuProbe_, main_.get());
+}
+
+bool Application::shutdown() {
+    if (ended_)
+        return true;
+    // The TEDS window's leave check and the monitor's release of forced outputs join here
+    // when those windows exist.
+    main_->helpViewer().stop();
+    supervision_.stop();
+    main_->unbindShutdown();
+    SaveWindowPosition(main_.get(), station_.settings, kMainSection);
+    ended_ = true;
+    QCoreApplication::exit(0);
+    return true;
+}
+
+}  // namespace bp

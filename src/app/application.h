@@ -1,0 +1,83 @@
+// The program's start-up in its fixed order, the connection supervision timer of the normal
+// mode, and the orderly shutdown.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/startup_paths.h"
+#include "app/station.h"
+#include "link/port_list.h"
+#include "transfer/dfu_tool.h"
+
+namespace bp {
+
+class AboutWindow;
+class CustomButtons;
+class DialogWindow;
+class GuiUserSide;
+class MainWindow;
+class PreferencesWindow;
+
+struct StartOptions {
+    SystemFolderSet folders = SystemFolders();
+    // The program error report; tests leave the process's handlers alone.
+    bool installErrorReport = true;
+    // The ports searched for a TEDS interface box (the machine's ports by default).
+    std::function<PortList()> listPorts;
+    // Asks the firmware-update tool beside the program for a DFU device.
+    DfuProbe dfuProbe = [] { return CheckDfuDevice() == 1; };
+    // The adapter's line (the serial port by default); demonstrations and tests plug in the
+    // in-process simulator.
+    LineFactory lineFactory;
+    PortResolver resolveDevice;
+};
+
+inline constexpr int kSupervisionPeriodMs = 500;
+inline constexpr char kLanguageMissingText[] = "Language File not found!";
+
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    ~Application() override;
+
+    // Start-up steps 1 to 21. False when the program has to end (its messages were shown).
+    bool start(const StartOptions& options = StartOptions());
+    // The shutdown operation: false when the program goes on.
+    bool shutdown();
+
+    Station& station() { return station_; }
+    MainWindow* mainWindow() const { return main_.get(); }
+    PreferencesWindow* preferences() const { return prefs_; }
+    AboutWindow* about() const { return about_; }
+    CustomButtons* buttons() const { return buttons_.get(); }
+    GuiUserSide* userSide() const { return userSide_.get(); }
+    QTimer& supervisionTimer() { return supervision_; }
+
+    // One connection check, as the timer runs it.
+    void supervisionTick();
+
+private:
+    void loadFonts();
+    void loadImages();
+    void createWindows();
+    void readConfiguration();
+
+    Station station_;
+    std::unique_ptr<CustomButtons> buttons_;
+    std::unique_ptr<MainWindow> main_;
+    PreferencesWindow* prefs_ = nullptr;
+    AboutWindow* about_ = nullptr;
+    DialogWindow* message_ = nullptr;
+    DialogWindow* lostData_ = nullptr;
+    DialogWindow* question_ = nullptr;
+    std::unique_ptr<GuiUserSide> userSide_;
+    QTimer supervision_;
+    DfuProbe dfuProbe_;
+    bool ended_ = false;
+};
+
+}  // namespace bp

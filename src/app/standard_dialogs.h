@@ -1,0 +1,72 @@
+// The message, question and lost-data dialogs: pre-created windows of the client area's size with
+// a centred panel, laid over the window that asks, each running its own modal loop until the
+// user answers with a button or its Alt shortcut.
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <vector>
+
+#include "app/overlay_window.h"
+
+namespace bp {
+
+class ButtonCanvas;
+class CustomButtons;
+
+struct DialogButton {
+    int gadget;  // global gadget number of the custom button
+    int x;       // position in the panel
+    int answer;  // what the dialog returns for it
+};
+
+struct DialogLayout {
+    int windowId;
+    const char* titleKey;  // the main window's caption while the dialog is shown
+    int panelX;
+    int panelY;
+    const char* captionKey;  // text on the caption bar
+    int captionX;
+    const char* textKey;  // initial text, nullptr for none
+    Qt::Alignment textAlignment;
+    std::vector<DialogButton> buttons;
+};
+
+class DialogWindow : public OverlayWindow {
+    Q_OBJECT
+public:
+    DialogWindow(CustomButtons& buttons, DialogLayout layout, QWidget* parent = nullptr);
+
+    void setText(const QString& text) { text_->setText(text); }
+    QString text() const { return text_->text(); }
+    // Looks the caption and the initial text up again.
+    void retranslate();
+    // Alt + the mnemonic letter of every button's caption clicks it.
+    void installShortcuts();
+
+    // Shows the dialog (raised over its siblings) and runs the modal loop: every user input
+    // outside the dialog is swallowed, timers keep running. Returns the answer of the button
+    // that ended the loop. The dialog stays shown; the caller hides it.
+    int exec();
+    bool running() const { return running_; }
+
+    const DialogLayout& layout() const { return layout_; }
+    QWidget* panel() const { return panel_; }
+    QLabel* textLabel() const { return text_; }
+
+private:
+    CustomButtons& buttons_;
+    DialogLayout layout_;
+    QWidget* panel_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QLabel* text_ = nullptr;
+    std::vector<QPointer<ButtonCanvas>> canvases_;
+    bool running_ = false;
+};
+
+// The three layouts; gadget numbers come from the gadget reference file's list.
+DialogLayout MessageDialogLayout();
+DialogLayout LostDataDialogLayout();
+DialogLayout QuestionDialogLayout();
+
+}  // namespace bp
