@@ -1,0 +1,103 @@
+// Renders every window and dialog of the program, in every language, to PNG files: the main
+// window connected to the in-process simulated adapter, Preferences, About and the dialogs.
+//
+//   boxpilot-snapshot OUTPUT_FOLDER [RUNTIME_FOLDER]
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/about_window.h"
+#include "app/application.h"
+#include "app/language.h"
+#include "app/main_window.h"
+#include "app/preferences_window.h"
+#include "app/standard_dialogs.h"
+#include "link/clock.h"
+#include "sim/adapter_device.h"
+#include "sim/simulated_line.h"
+#include "ui/settings.h"
+
+namespace {
+
+bool Save(QWidget* window, const QString& path) {
+    const bool ok = window->grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+bool Snapshot(const QString& language, const QString& runtime, const QString& out) {
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    bp::StartOptions options;
+    options.folders.appData = home.path() + QStringLiteral("/config/");
+    options.folders.documents = home.path() + QStringLiteral("/Documents/");
+    options.folders.executable = runtime;
+    options.installErrorReport = false;
+    options.listPorts = [] { return bp::PortList{}; };
+    options.dfuProbe = [] { return false; };
+    bp::SteadyClock clock;
+    bp::sim::SimAdapter adapter(clock);
+    options.lineFactory = [&adapter] { return std::make_unique<bp::sim::SimulatedLine>(adapter); };
+    options.resolveDevice = [](std::int32_t) { return QStringLiteral("USBSER900"); };
+    QDir().mkpath(options.folders.appData + QStringLiteral("BoxPilot"));
+    bp::SettingsFile(options.folders.appData + QStringLiteral("BoxPilot/BoxPilot.ini"))
+        .write(QStringLiteral("Settings"), QStringLiteral("Language"),
+               language + QStringLiteral(".lng"));
+
+    bp::Application app;
+    if (!app.start(options))
+        return false;
+    bp::MainWindow& main = *app.mainWindow();
+    app.supervisionTick();
+    bool ok = Save(&main, out + QStringLiteral("/main-%1.png").arg(language));
+
+    app.preferences()->open();
+    ok &= Save(&main, out + QStringLiteral("/preferences-%1.png").arg(language));
+    app.preferences()->closePreferences();
+
+    main.showAbout();
+    ok &= Save(&main, out + QStringLiteral("/about-%1.png").arg(language));
+    main.closeAbout();
+
+    const struct {
+        bp::DialogWindow* dialog;
+        const char* name;
+        const char* textKey;
+    } dialogs[] = {
+        {main.messageDialog(), "message", "MsgTxt_6"},
+        {main.questionDialog(), "question", "AskContinueQuestion"},
+        {main.lostDataDialog(), "lostdata", "AskLostDataAsk_1"},
+    };
+    for (const auto& d : dialogs) {
+        d.dialog->setText(bp::LookupText(QString::fromLatin1(d.textKey)));
+        main.setCaption(d.dialog->titleKey());
+        d.dialog->show();
+        d.dialog->raise();
+        ok &= Save(&main, out + QStringLiteral("/%1-%2.png").arg(QLatin1String(d.name), language));
+        d.dialog->hide();
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: boxpilot-snapshot OUTPUT_FOLDER [RUNTIME_FOLDER]\n");
+        return 2;
+    }
+    const QString out = args[1];
+    QString runtime = args.size() > 2 ? args[2] : QCoreApplication::applicationDirPath();
+    if (!runtime.endsWith(QLatin1Char('/')))
+        runtime += QLatin1Char('/');
+    QDir().mkpath(out);
+    bool ok = true;
+    for (const QString& language : bp::LanguageList(runtime + QStringLiteral("Languages")))
+        ok &= Snapshot(language, runtime, out);
+    return ok ? 0 : 1;
+}
