@@ -187,7 +187,8 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     report.description = SignalDescription(signal);
     report.code = signal;
     report.codeAddress = InstructionAddress(context);
-    if (signal == SIGSEGV || signal == SIGBUS) {
+    // Only a fault the kernel raised has an address; one sent by kill() carries a process id.
+    if ((signal == SIGSEGV || signal == SIGBUS) && info && info->si_code > 0) {
         report.invalidAccess = true;
         report.targetAddress = reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr);
     }

@@ -126,7 +126,8 @@ TEST(ErrorReportDeathTest, ReporterGetsTheReportInItsEnvironment) {
         report.startsWith("A program error was detected:\r\rError Message:   Invalid memory "
                           "access (bus error)\rError Code:      7\r"))
         << report.constData();
-    EXPECT_TRUE(report.contains("\rTarget Address:0x"));
+    // A signal sent by a process, not raised by a faulting access, has no target address.
+    EXPECT_FALSE(report.contains("Target Address"));
 }
 
 }  // namespace
