@@ -187,6 +187,7 @@ bool IniDocument::remove(int group, QStringView key) {
 }
 
 int ParseIniInt(QStringView value) {
+    value = trimmedLeft(value);  // values set in memory are not trimmed until written and read
     qsizetype i = 0;
     bool negative = false;
     if (i < value.size() && (value[i] == u'-' || value[i] == u'+')) {

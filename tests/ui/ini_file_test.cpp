@@ -150,6 +150,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "Ã¤", 0}),
     [](const ::testing::TestParamInfo<ReadCase>& p) { return std::string(p.param.name); });
 
+TEST(IniFile, IntegerWrittenAsTextReadsBackBeforeAndAfterRewrite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    IniFile f;
+    ASSERT_TRUE(f.create(path));
+    f.selectGroup("G");
+    f.writeText("k", " \t7 mm");
+    EXPECT_EQ(f.readInt("k", 99), 7);
+    ASSERT_TRUE(f.close());
+    ASSERT_TRUE(f.open(path));
+    f.selectGroup("G");
+    EXPECT_EQ(f.readInt("k", 99), 7);
+    EXPECT_EQ(f.readText("k"), "7 mm");
+}
+
 TEST(IniDocument, CommentsAreWrittenWithBlankAfterSemicolon) {
     const IniDocument doc = IniDocument::Parse(";a\r\n;   b\r\n[G]\r\n;\r\n");
     EXPECT_EQ(doc.serialize(false), kBom + "\r\n; a\r\n; b\r\n[G]\r\n; \r\n");
