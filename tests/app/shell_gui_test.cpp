@@ -396,7 +396,9 @@ TEST_F(Shell, ConnectionStateInTheStatusBar) {
 TEST_F(Shell, TedsStartMode) {
     ManualClock clock;
     sim::SimTedsBox box(clock);
-    options_.listPorts = [] { return PortList{{QStringLiteral("USBSER901"), 5, QString()}}; };
+    options_.listPorts = [] {
+        return PortList{{QStringLiteral("USBSER901"), 5, QString(), QString()}};
+    };
     options_.lineFactory = [&] { return std::make_unique<sim::SimulatedLine>(box, &clock); };
     options_.resolveDevice = [](std::int32_t) { return QStringLiteral("USBSER901"); };
     ASSERT_TRUE(start());
