@@ -7,7 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString reply =
         QString::fromLatin1(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (const auto sensor = bp::ParseSensorToPc(reply)) {
-        if (sensor->romId.size() > 8 * 8)
+        // Fields are taken as sent (a one-digit byte gains its leading zero), never invented.
+        if (sensor->romId.size() > reply.size())
             std::abort();
     }
     bp::TedsRow row{};
