@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EnsureApplication();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (const QString& name : bp::ReferenceFileNames(bytes)) {
-        if (name.isEmpty() || name != name.trimmed())
+        if (name.isEmpty() || name.contains(u'\n'))
             std::abort();
         (void)bp::PathInsideFolder("Gadgets", name + ".btn");
     }

@@ -182,6 +182,23 @@ TEST(ReferenceLine, NameRule) {
         EXPECT_EQ(ButtonNameFromReferenceLine(QString::fromLatin1(c.line)), c.name) << c.line;
 }
 
+TEST(ReferenceLine, FileListsNamesUpToTheFirstEmptyLine) {
+    const struct {
+        QByteArray file;
+        std::vector<QString> names;
+    } cases[] = {
+        {"A_0\r\nMissing_1\r\n  A_2 \r\n\r\nLater_4\r\n", {"A", "Missing", "A"}},
+        {"A\nB", {"A", "B"}},  // the last line needs no line end
+        {"\nA\n", {}},
+        {"", {}},
+        {"Gr\xfc\xdf"
+         "e_3\n",
+         {QString::fromUtf8("Gr\u00fc\u00dfe")}},  // 8-bit text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReferenceFileNames(c.file), c.names) << c.file.toStdString();
+}
+
 TEST(ReferenceLine, PathsStayInsideTheFolder) {
     const struct {
         const char* name;
