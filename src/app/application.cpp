@@ -166,22 +166,22 @@ bool Application::start(const StartOptions& options) {
 }
 
 void Application::loadFonts() {
-    for (const FontSpec& spec : kFonts) {
+    for (const FontSpec& font : kFonts) {
         // The size is fitted for the reference face, whatever face the slot finally uses.
         const int size =
-            spec.pixelHeight > 0
-                ? FitFontPointSize(QStringLiteral("Microsoft Sans Serif"), spec.pixelHeight)
-                : spec.size;
-        station_.fonts.set(spec.slot,
-                           MakeSlotFont(QString::fromLatin1(spec.face), size, spec.style));
+            font.pixelHeight > 0
+                ? FitFontPointSize(QStringLiteral("Microsoft Sans Serif"), font.pixelHeight)
+                : font.size;
+        station_.fonts.set(font.slot,
+                           MakeSlotFont(QString::fromLatin1(font.face), size, font.style));
     }
     QApplication::setFont(station_.fonts.get(100));
 }
 
 void Application::loadImages() {
-    for (const ImageSpec& spec : kImages)
-        station_.images.load(spec.slot,
-                             station_.paths.executableFolder + QString::fromLatin1(spec.file));
+    for (const ImageSpec& image : kImages)
+        station_.images.load(image.slot,
+                             station_.paths.executableFolder + QString::fromLatin1(image.file));
     station_.images.set(kImageStateNotOk, QPixmap::fromImage(StateIconImage(StateIcon::NotOk)));
     station_.images.set(kImageStateOk, QPixmap::fromImage(StateIconImage(StateIcon::Ok)));
     station_.images.set(kImageStateDfu, QPixmap::fromImage(StateIconImage(StateIcon::Dfu)));
