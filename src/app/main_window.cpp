@@ -108,13 +108,13 @@ void MainWindow::buildMenu() {
     for (int m = 0; m < 3; ++m)
         menus_[m] = menuBar()->addMenu(QString::fromLatin1(kMenuTitles[m]));
     for (int item = 0; item < kMenuItemCount; ++item) {
-        const MenuSpec& spec = kMenuSpecs[item];
-        QString text = QString::fromLatin1(spec.key);
-        if (spec.hint)
-            text += QLatin1Char('\t') + QString::fromLatin1(spec.hint);
+        const MenuSpec& entry = kMenuSpecs[item];
+        QString text = QString::fromLatin1(entry.key);
+        if (entry.hint)
+            text += QLatin1Char('\t') + QString::fromLatin1(entry.hint);
         QAction* action =
-            menus_[spec.menu]->addAction(QIcon(station_.images.get(spec.image)), text);
-        action->setObjectName(QString::fromLatin1(spec.key));
+            menus_[entry.menu]->addAction(QIcon(station_.images.get(entry.image)), text);
+        action->setObjectName(QString::fromLatin1(entry.key));
         connect(action, &QAction::triggered, this,
                 [this, item] { menuTriggered(static_cast<MenuItem>(item)); });
         actions_[item] = action;
