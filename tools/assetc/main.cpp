@@ -2,6 +2,7 @@
 // executables (languages, button files, gadget references, pictures and animations).
 #include "button_source.h"
 #include "language_source.h"
+#include "offscreen_tool.h"
 #include "pictures.h"
 
 #include <QDir>
@@ -118,18 +119,7 @@ int CompileButtons(const QStringList& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Drawing needs fonts and a paint engine, never a screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A build machine has no user session; Qt's notes about its runtime folder say nothing here.
-    static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
-        if (m.startsWith(QLatin1String("QStandardPaths:")))
-            return;
-        if (standard)
-            standard(type, context, m);
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
+    bp::PrepareOffscreenTool();
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())

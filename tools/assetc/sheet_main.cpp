@@ -2,6 +2,7 @@
 // the gadget reference file composed by the program's own button drawing in its normal, hover,
 // pressed and disabled states, with the texts of one language.
 #include "app/language.h"
+#include "offscreen_tool.h"
 #include "pictures.h"
 #include "ui/button_filters.h"
 #include "ui/button_record.h"
@@ -77,17 +78,7 @@ std::vector<Cell> ButtonCells(const QString& runtime, const LanguageTable& texts
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A build machine has no user session; Qt's notes about its runtime folder say nothing here.
-    static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
-        if (m.startsWith(QLatin1String("QStandardPaths:")))
-            return;
-        if (standard)
-            standard(type, context, m);
-        else
-            std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
+    bp::PrepareOffscreenTool();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 3)
