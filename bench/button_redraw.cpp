@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "ui/button_filters.h"
-#include "ui/custom_button.h"
+#include "widgets/button_filters.h"
+#include "widgets/custom_button.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "files/settings.h"
 #include "link/clock.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
-#include "ui/settings.h"
 
 namespace {
 

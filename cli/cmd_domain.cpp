@@ -2,12 +2,12 @@
 
 #include "calibration/calibration_adapter.h"
 #include "config/config_adapter.h"
+#include "files/file_tools.h"
 #include "link/adapter_port.h"
 #include "link/exchange.h"
 #include "maintenance/maintenance_adapter.h"
 #include "transfer/project_file.h"
 #include "transfer/transfers.h"
-#include "ui/file_tools.h"
 
 #include <QDir>
 #include <QFileInfo>

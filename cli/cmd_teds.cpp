@@ -2,7 +2,7 @@
 
 #include "cli/cli.h"
 
-#include "app/language.h"
+#include "files/language.h"
 #include "link/adapter_port.h"
 #include "teds/teds_chip.h"
 #include "teds/teds_files.h"

@@ -4,21 +4,21 @@
 #include <QImage>
 
 #include "app/about_window.h"
-#include "app/error_report.h"
 #include "app/gui_user_side.h"
-#include "app/language.h"
 #include "app/main_window.h"
 #include "app/preferences_window.h"
 #include "app/standard_dialogs.h"
-#include "app/window_ids.h"
 #include "config/config_adapter.h"
+#include "files/language.h"
 #include "gadget_numbers.h"
 #include "link/port_settings.h"
 #include "state_icons.h"
-#include "ui/custom_button.h"
-#include "ui/fatal_message.h"
-#include "ui/font_fit.h"
-#include "ui/window_positions.h"
+#include "station/error_report.h"
+#include "station/window_ids.h"
+#include "widgets/custom_button.h"
+#include "widgets/fatal_message.h"
+#include "widgets/font_fit.h"
+#include "widgets/window_positions.h"
 
 namespace bp {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/startup_paths.h"
-#include "app/station.h"
 #include "link/port_list.h"
+#include "station/startup_paths.h"
+#include "station/station.h"
 #include "transfer/dfu_tool.h"
 
 namespace bp {

@@ -4,8 +4,8 @@
 #include <QFileDialog>
 #include <QTimer>
 
-#include "app/language.h"
 #include "app/main_window.h"
+#include "files/language.h"
 
 namespace bp {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/user_side.h"
+#include "station/user_side.h"
 
 namespace bp {
 

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 
 #include "app/application.h"
-#include "app/error_report.h"
+#include "station/error_report.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <QShortcut>
 #include <QStatusBar>
 
-#include "app/language.h"
 #include "app/overlay_window.h"
 #include "app/standard_dialogs.h"
-#include "app/startup_paths.h"
-#include "app/station.h"
-#include "app/window_ids.h"
+#include "files/language.h"
 #include "gadget_numbers.h"
 #include "platform/associated_program.h"
-#include "ui/custom_button.h"
+#include "station/startup_paths.h"
+#include "station/station.h"
+#include "station/window_ids.h"
+#include "widgets/custom_button.h"
 
 namespace bp {
 

@@ -9,9 +9,9 @@
 #include <array>
 #include <functional>
 
-#include "app/help_documents.h"
 #include "app/standard_dialogs.h"
 #include "link/supervision.h"
+#include "station/help_documents.h"
 
 class QAction;
 class QMenu;

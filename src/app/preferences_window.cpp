@@ -4,16 +4,16 @@
 #include <QFrame>
 #include <QLabel>
 
-#include "app/language.h"
 #include "app/main_window.h"
-#include "app/startup_paths.h"
-#include "app/station.h"
-#include "app/window_ids.h"
+#include "files/input_filter.h"
+#include "files/language.h"
 #include "gadget_numbers.h"
 #include "link/port_settings.h"
-#include "ui/custom_button.h"
-#include "ui/input_filter.h"
-#include "ui/line_edit_filter.h"
+#include "station/startup_paths.h"
+#include "station/station.h"
+#include "station/window_ids.h"
+#include "widgets/custom_button.h"
+#include "widgets/line_edit_filter.h"
 
 namespace bp {
 

@@ -5,10 +5,10 @@
 #include <QEventLoop>
 #include <QShortcut>
 
-#include "app/language.h"
-#include "app/window_ids.h"
+#include "files/language.h"
 #include "gadget_numbers.h"
-#include "ui/custom_button.h"
+#include "station/window_ids.h"
+#include "widgets/custom_button.h"
 
 namespace bp {
 

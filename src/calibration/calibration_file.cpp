@@ -1,5 +1,5 @@
 #include "calibration/calibration_data.h"
-#include "ui/ini_file.h"
+#include "files/ini_file.h"
 
 #include <QFileInfo>
 #include <algorithm>

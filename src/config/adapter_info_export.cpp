@@ -1,6 +1,6 @@
 #include "config/adapter_info_export.h"
 
-#include "ui/settings.h"
+#include "files/settings.h"
 
 #include <QDir>
 #include <QFileInfo>

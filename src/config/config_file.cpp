@@ -1,6 +1,6 @@
 #include "config/config_file.h"
 
-#include "ui/ini_file.h"
+#include "files/ini_file.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "config/sealed_save.h"
 
-#include "ui/sealed_file.h"
+#include "files/sealed_file.h"
 
 #include <QFile>
 #include <QFileInfo>

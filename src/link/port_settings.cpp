@@ -1,6 +1,6 @@
 #include "link/port_settings.h"
 
-#include "ui/settings.h"
+#include "files/settings.h"
 
 namespace bp {
 

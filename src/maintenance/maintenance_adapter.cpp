@@ -1,12 +1,12 @@
 #include "maintenance/maintenance_adapter.h"
 
-#include "app/user_side.h"
 #include "config/config_adapter.h"
 #include "config/config_file.h"
 #include "config/sealed_save.h"
+#include "files/ini_file.h"
 #include "link/exchange.h"
+#include "station/user_side.h"
 #include "transfer/flash_store.h"
-#include "ui/ini_file.h"
 
 #include <QDir>
 #include <QFileInfo>

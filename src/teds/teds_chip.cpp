@@ -1,6 +1,6 @@
 #include "teds/teds_chip.h"
 
-#include "app/language.h"
+#include "files/language.h"
 #include "link/exchange.h"
 #include "teds/teds_files.h"
 

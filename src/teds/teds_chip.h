@@ -3,8 +3,8 @@
 // the small interface the window implements.
 #pragma once
 
-#include "app/user_side.h"
 #include "link/adapter_port.h"
+#include "station/user_side.h"
 #include "teds/teds_codec.h"
 #include "teds/teds_curve.h"
 

@@ -1,6 +1,6 @@
 #include "teds/teds_files.h"
 
-#include "app/language.h"
+#include "files/language.h"
 
 #include <QFile>
 #include <QSaveFile>

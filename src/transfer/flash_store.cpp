@@ -1,7 +1,7 @@
 #include "transfer/flash_store.h"
 
-#include "app/user_side.h"
 #include "link/exchange.h"
+#include "station/user_side.h"
 
 namespace bp {
 

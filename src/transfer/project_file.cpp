@@ -1,7 +1,7 @@
 #include "transfer/project_file.h"
 
 #include "config/config_file.h"
-#include "ui/ini_file.h"
+#include "files/ini_file.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 #include "config/config_adapter.h"
 #include "config/config_file.h"
 #include "config/sealed_save.h"
+#include "files/sealed_file.h"
 #include "link/exchange.h"
 #include "transfer/flash_store.h"
 #include "transfer/project_file.h"
-#include "ui/sealed_file.h"
 
 #include <QFile>
 

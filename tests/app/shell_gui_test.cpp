@@ -16,20 +16,20 @@
 
 #include "app/about_window.h"
 #include "app/application.h"
-#include "app/language.h"
 #include "app/main_window.h"
 #include "app/overlay_window.h"
 #include "app/preferences_window.h"
 #include "app/standard_dialogs.h"
-#include "app/window_ids.h"
+#include "files/language.h"
 #include "gadget_numbers.h"
 #include "link/clock.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
 #include "sim/teds_box_device.h"
+#include "station/window_ids.h"
 #include "support/test_files.h"
-#include "ui/custom_button.h"
-#include "ui/fatal_message.h"
+#include "widgets/custom_button.h"
+#include "widgets/fatal_message.h"
 
 namespace bp {
 namespace {

@@ -1,7 +1,7 @@
 // The asset compiler's formats: language sources and .lng files (read back by the program's own
 // loader), icon files and looping GIF animations (read back through Qt's image readers).
-#include "app/language.h"
 #include "button_source.h"
+#include "files/language.h"
 #include "gif_writer.h"
 #include "ico_writer.h"
 #include "language_source.h"

@@ -1,12 +1,12 @@
 // The compiled button files as the program loads them: every gadget of the reference file gets
 // a record with loadable pictures, every caption exists in both languages and fits its button,
 // and the Alt letters of each window are distinct and the ones the windows document.
-#include "app/language.h"
 #include "button_source.h"
+#include "files/language.h"
 #include "gadget_numbers.h"
-#include "ui/custom_button.h"
-#include "ui/fatal_message.h"
-#include "ui/font_fit.h"
+#include "widgets/custom_button.h"
+#include "widgets/fatal_message.h"
+#include "widgets/font_fit.h"
 
 #include <QFile>
 #include <QFontMetrics>

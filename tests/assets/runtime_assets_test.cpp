@@ -1,6 +1,6 @@
 // The runtime tree the build lays out beside the executables: both language files define every
 // key the program uses, and every picture the windows load exists in its size and format.
-#include "app/language.h"
+#include "files/language.h"
 #include "state_icons.h"
 
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 // simulated adapter.
 #include "cli/cmd_domain.h"
 #include "config/config_adapter.h"
-#include "ui/sealed_file.h"
+#include "files/sealed_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "config/adapter_info_export.h"
 #include "config/config_adapter.h"
 #include "config/config_file.h"
-#include "ui/settings.h"
+#include "files/settings.h"
 
 #include <gtest/gtest.h>
 

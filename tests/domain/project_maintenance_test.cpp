@@ -1,10 +1,10 @@
 #include "config/config_file.h"
 #include "config/sealed_save.h"
+#include "files/ini_file.h"
+#include "files/sealed_file.h"
 #include "maintenance/maintenance_adapter.h"
 #include "maintenance/maintenance_data.h"
 #include "transfer/project_file.h"
-#include "ui/ini_file.h"
-#include "ui/sealed_file.h"
 
 #include <gtest/gtest.h>
 

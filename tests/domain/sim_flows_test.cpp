@@ -2,11 +2,11 @@
 #include "calibration/calibration_adapter.h"
 #include "config/adapter_info_export.h"
 #include "config/config_adapter.h"
+#include "files/sealed_file.h"
 #include "maintenance/maintenance_adapter.h"
 #include "transfer/flash_store.h"
 #include "transfer/project_file.h"
 #include "transfer/transfers.h"
-#include "ui/sealed_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // and a scripted user side that records what the sequence showed.
 #pragma once
 
-#include "app/user_side.h"
 #include "calibration/calibration_data.h"
 #include "config/adapter_configuration.h"
 #include "link/adapter_port.h"
 #include "link/exchange.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
+#include "station/user_side.h"
 #include "transfer/transfers.h"
 
 #include <QStringList>

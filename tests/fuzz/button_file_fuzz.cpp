@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <span>
 
-#include "ui/button_filters.h"
-#include "ui/button_record.h"
-#include "ui/custom_button.h"
-#include "ui/picture_loader.h"
+#include "files/button_record.h"
+#include "widgets/button_filters.h"
+#include "widgets/custom_button.h"
+#include "widgets/picture_loader.h"
 
 namespace {
 

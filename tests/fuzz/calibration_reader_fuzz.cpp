@@ -7,7 +7,7 @@
 
 #include "calibration/calibration_adapter.h"
 #include "calibration/calibration_compute.h"
-#include "ui/ini_file.h"
+#include "files/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -6,7 +6,7 @@
 
 #include "config/config_adapter.h"
 #include "config/config_file.h"
-#include "ui/ini_file.h"
+#include "files/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "ui/animation_player.h"
-#include "ui/picture_loader.h"
+#include "widgets/animation_player.h"
+#include "widgets/picture_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!QCoreApplication::instance()) {

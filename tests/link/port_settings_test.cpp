@@ -1,5 +1,5 @@
 #include "link/port_settings.h"
-#include "ui/settings.h"
+#include "files/settings.h"
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>

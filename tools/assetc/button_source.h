@@ -2,7 +2,7 @@
 // 1546-byte button files and the gadget reference file whose line number is the gadget number.
 #pragma once
 
-#include "ui/button_record.h"
+#include "files/button_record.h"
 
 #include <QMap>
 #include <QSize>

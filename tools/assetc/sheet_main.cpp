@@ -1,13 +1,13 @@
 // boxpilot-asset-sheet: a review page of the runtime tree. Every picture, and every button of
 // the gadget reference file composed by the program's own button drawing in its normal, hover,
 // pressed and disabled states, with the texts of one language.
-#include "app/language.h"
+#include "files/button_record.h"
+#include "files/language.h"
 #include "offscreen_tool.h"
 #include "pictures.h"
-#include "ui/button_filters.h"
-#include "ui/button_record.h"
-#include "ui/custom_button.h"
-#include "ui/picture_loader.h"
+#include "widgets/button_filters.h"
+#include "widgets/custom_button.h"
+#include "widgets/picture_loader.h"
 
 #include <QDir>
 #include <QFile>

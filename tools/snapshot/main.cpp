@@ -9,14 +9,14 @@
 
 #include "app/about_window.h"
 #include "app/application.h"
-#include "app/language.h"
 #include "app/main_window.h"
 #include "app/preferences_window.h"
 #include "app/standard_dialogs.h"
+#include "files/language.h"
+#include "files/settings.h"
 #include "link/clock.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
-#include "ui/settings.h"
 
 namespace {
 

@@ -1,0 +1,44 @@
+#include "files/file_tools.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+namespace bp {
+
+QString FileTimeStamp(const QDateTime& now) {
+    return now.toString(QStringLiteral("'_'yyMMdd'_'HH'h'mm"));
+}
+
+QString TimeStampWithSeconds(const QDateTime& now) {
+    return now.toString(QStringLiteral("yyMMdd'_'HH'h'mm''ss"));
+}
+
+std::array<std::uint8_t, 4> PackDate(const QDate& date) {
+    return {static_cast<std::uint8_t>(date.day()), static_cast<std::uint8_t>(date.month()),
+            static_cast<std::uint8_t>(date.year() - 2000), 0};
+}
+
+std::array<std::uint8_t, 4> PackDate(std::int64_t secondsSince1970) {
+    return PackDate(QDateTime::fromSecsSinceEpoch(secondsSince1970, QTimeZone::utc()).date());
+}
+
+QString NameWithoutExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || dot < name.lastIndexOf(u'/'))
+        return name;
+    return name.left(dot);
+}
+
+bool FolderExists(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool FileExists(const QString& path) {
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+}  // namespace bp
