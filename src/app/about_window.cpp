@@ -10,9 +10,9 @@
 #include "files/language.h"
 #include "gadget_numbers.h"
 #include "station/startup_paths.h"
-#include "station/station.h"
 #include "station/window_ids.h"
 #include "widgets/custom_button.h"
+#include "widgets/gui_kit.h"
 
 namespace bp {
 

@@ -4,7 +4,6 @@
 #include <QImage>
 
 #include "app/about_window.h"
-#include "app/gui_user_side.h"
 #include "app/main_window.h"
 #include "app/preferences_window.h"
 #include "app/standard_dialogs.h"
@@ -82,21 +81,12 @@ const QString kMainSection = QStringLiteral("Main");
 
 }  // namespace
 
-bool ImageSlots::load(int slot, const QString& path) {
-    QPixmap picture;
-    if (!picture.load(path))
-        return false;
-    pictures_.insert(slot, picture);
-    return true;
-}
-
 Application::Application() {
-    supervision_.setInterval(kSupervisionPeriodMs);
-    connect(&supervision_, &QTimer::timeout, this, &Application::supervisionTick);
+    station_.ticks.setHandler(TickHandler::Connection, [this] { supervisionTick(); });
 }
 
 Application::~Application() {
-    supervision_.stop();
+    station_.ticks.attach(TickHandler::None);
 }
 
 bool Application::start(const StartOptions& options) {
@@ -158,7 +148,7 @@ bool Application::start(const StartOptions& options) {
         // The adapter's port, as the user chose it; the box search left the last port tried.
         LoadStartupPortSettings(station_.port, station_.settings);
         readConfiguration();
-        supervision_.start();
+        station_.ticks.attach(TickHandler::Connection);
     }
     // The saved place of the main window; showing it ends the start-up.
     RestoreWindow(main_.get(), station_.settings, kMainSection);
@@ -172,26 +162,25 @@ void Application::loadFonts() {
             font.pixelHeight > 0
                 ? FitFontPointSize(QStringLiteral("Microsoft Sans Serif"), font.pixelHeight)
                 : font.size;
-        station_.fonts.set(font.slot,
-                           MakeSlotFont(QString::fromLatin1(font.face), size, font.style));
+        kit_.fonts.set(font.slot, MakeSlotFont(QString::fromLatin1(font.face), size, font.style));
     }
-    QApplication::setFont(station_.fonts.get(100));
+    QApplication::setFont(kit_.fonts.get(100));
 }
 
 void Application::loadImages() {
     for (const ImageSpec& image : kImages)
-        station_.images.load(image.slot,
-                             station_.paths.executableFolder + QString::fromLatin1(image.file));
-    station_.images.set(kImageStateNotOk, QPixmap::fromImage(StateIconImage(StateIcon::NotOk)));
-    station_.images.set(kImageStateOk, QPixmap::fromImage(StateIconImage(StateIcon::Ok)));
-    station_.images.set(kImageStateDfu, QPixmap::fromImage(StateIconImage(StateIcon::Dfu)));
+        kit_.images.load(image.slot,
+                         station_.paths.executableFolder + QString::fromLatin1(image.file));
+    kit_.images.set(kImageStateNotOk, QPixmap::fromImage(StateIconImage(StateIcon::NotOk)));
+    kit_.images.set(kImageStateOk, QPixmap::fromImage(StateIconImage(StateIcon::Ok)));
+    kit_.images.set(kImageStateDfu, QPixmap::fromImage(StateIconImage(StateIcon::Dfu)));
     QImage transparent(1, 1, QImage::Format_ARGB32);
     transparent.fill(Qt::transparent);
-    station_.images.set(kImageTransparent, QPixmap::fromImage(transparent));
+    kit_.images.set(kImageTransparent, QPixmap::fromImage(transparent));
 }
 
 void Application::createWindows() {
-    main_ = std::make_unique<MainWindow>(station_, *buttons_);
+    main_ = std::make_unique<MainWindow>(station_, kit_, *buttons_);
     QWidget* client = main_->clientArea();
     prefs_ = new PreferencesWindow(station_, *buttons_, *main_, client);
     main_->registerWindow(prefs_);
@@ -200,10 +189,9 @@ void Application::createWindows() {
     message_ = new DialogWindow(*buttons_, MessageDialogLayout(), client);
     lostData_ = new DialogWindow(*buttons_, LostDataDialogLayout(), client);
     main_->setDialogs(message_, lostData_, question_);
-    about_ = new AboutWindow(*buttons_, station_.fonts, client);
+    about_ = new AboutWindow(*buttons_, kit_.fonts, client);
     main_->registerWindow(about_);
     about_->setCloseHandler([this] { main_->closeAbout(); });
-    userSide_ = std::make_unique<GuiUserSide>(*main_);
     // The buttons of windows that are not part of this build get a canvas that is never shown,
     // so that the reference file of the whole program loads.
     auto* parking = new QWidget(client);
@@ -222,16 +210,13 @@ void Application::createWindows() {
 
 void Application::readConfiguration() {
     // The periodic check stays off the port while the configuration is read.
-    const bool supervising = supervision_.isActive();
-    supervision_.stop();
+    TickSuspension suspended(station_.ticks);
     {
         PortTransaction transaction(station_.port);
         ReadConfigurationFromAdapter(station_.port, station_.image, station_.configuration);
     }
     station_.configurationAsRead = station_.configuration;
     station_.configurationChanged = false;
-    if (supervising)
-        supervision_.start();
 }
 
 void Application::supervisionTick() {
@@ -244,7 +229,7 @@ bool Application::shutdown() {
     // The TEDS window's leave check and the monitor's release of forced outputs join here
     // when those windows exist.
     main_->helpViewer().stop();
-    supervision_.stop();
+    station_.ticks.attach(TickHandler::None);
     main_->unbindShutdown();
     SaveWindowPosition(main_.get(), station_.settings, kMainSection);
     ended_ = true;

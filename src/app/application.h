@@ -11,13 +11,13 @@
 #include "station/startup_paths.h"
 #include "station/station.h"
 #include "transfer/dfu_tool.h"
+#include "widgets/gui_kit.h"
 
 namespace bp {
 
 class AboutWindow;
 class CustomButtons;
 class DialogWindow;
-class GuiUserSide;
 class MainWindow;
 class PreferencesWindow;
 
@@ -35,7 +35,6 @@ struct StartOptions {
     PortResolver resolveDevice;
 };
 
-inline constexpr int kSupervisionPeriodMs = 500;
 inline constexpr char kLanguageMissingText[] = "Language File not found!";
 
 class Application : public QObject {
@@ -50,12 +49,13 @@ public:
     bool shutdown();
 
     Station& station() { return station_; }
+    GuiKit& kit() { return kit_; }
     MainWindow* mainWindow() const { return main_.get(); }
     PreferencesWindow* preferences() const { return prefs_; }
     AboutWindow* about() const { return about_; }
     CustomButtons* buttons() const { return buttons_.get(); }
-    GuiUserSide* userSide() const { return userSide_.get(); }
-    QTimer& supervisionTimer() { return supervision_; }
+    // The program's periodic handler: the connection check from start-up on.
+    TickOwner& ticks() { return station_.ticks; }
 
     // One connection check, as the timer runs it.
     void supervisionTick();
@@ -67,6 +67,7 @@ private:
     void readConfiguration();
 
     Station station_;
+    GuiKit kit_;
     std::unique_ptr<CustomButtons> buttons_;
     std::unique_ptr<MainWindow> main_;
     PreferencesWindow* prefs_ = nullptr;
@@ -74,8 +75,6 @@ private:
     DialogWindow* message_ = nullptr;
     DialogWindow* lostData_ = nullptr;
     DialogWindow* question_ = nullptr;
-    std::unique_ptr<GuiUserSide> userSide_;
-    QTimer supervision_;
     DfuProbe dfuProbe_;
     bool ended_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include "app/overlay_window.h"
 #include "app/standard_dialogs.h"
+#include "app/tool_window.h"
 #include "files/language.h"
 #include "gadget_numbers.h"
 #include "platform/associated_program.h"
@@ -18,6 +19,7 @@
 #include "station/station.h"
 #include "station/window_ids.h"
 #include "widgets/custom_button.h"
+#include "widgets/gui_kit.h"
 
 namespace bp {
 
@@ -62,10 +64,11 @@ QString TranslateItemText(const QString& text) {
 
 }  // namespace
 
-MainWindow::MainWindow(Station& station, CustomButtons& buttons, QWidget* parent)
+MainWindow::MainWindow(Station& station, GuiKit& kit, CustomButtons& buttons, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       station_(station),
+      kit_(kit),
       buttons_(buttons),
       pdfViewer_([] { return AssociatedProgram(QStringLiteral("pdf")); }) {
     setObjectName(QStringLiteral("window0"));
@@ -101,7 +104,7 @@ void MainWindow::buildHome() {
     auto* picture = new QLabel(home_);
     picture->setObjectName(QStringLiteral("picture"));
     picture->setGeometry(685, 20, 315, 510);
-    picture->setPixmap(station_.images.get(kImageStartPicture));
+    picture->setPixmap(kit_.images.get(kImageStartPicture));
 }
 
 void MainWindow::buildMenu() {
@@ -112,8 +115,7 @@ void MainWindow::buildMenu() {
         QString text = QString::fromLatin1(entry.key);
         if (entry.hint)
             text += QLatin1Char('\t') + QString::fromLatin1(entry.hint);
-        QAction* action =
-            menus_[entry.menu]->addAction(QIcon(station_.images.get(entry.image)), text);
+        QAction* action = menus_[entry.menu]->addAction(QIcon(kit_.images.get(entry.image)), text);
         action->setObjectName(QString::fromLatin1(entry.key));
         connect(action, &QAction::triggered, this,
                 [this, item] { menuTriggered(static_cast<MenuItem>(item)); });
@@ -140,7 +142,7 @@ void MainWindow::buildStatusBar() {
             label->setText(QString::fromLatin1(texts[field]));
         } else {
             label->setAlignment(Qt::AlignCenter);
-            label->setPixmap(station_.images.get(kImagePause));
+            label->setPixmap(kit_.images.get(kImagePause));
         }
         if (field == 4) {
             label->setMinimumWidth(kStatusWidths[field]);
@@ -219,6 +221,8 @@ void MainWindow::enterTedsMode() {
     if (OverlayWindow* teds = window(kTedsWindow)) {
         teds->show();
         teds->raise();
+        if (auto* tool = qobject_cast<ToolWindow*>(teds))
+            tool->enter();
     }
     setCaption(QStringLiteral("TedsTitle"));
 }
@@ -248,6 +252,8 @@ void MainWindow::openTool(Tool tool) {
     if (entry.captionKey && *entry.captionKey)
         setCaption(QString::fromLatin1(entry.captionKey));
     current_ = entry.window->windowId();
+    if (auto* toolWindow = qobject_cast<ToolWindow*>(entry.window))
+        toolWindow->enter();
     if (entry.after)
         entry.after();
 }
@@ -257,8 +263,11 @@ void MainWindow::returnToMain() {
         setCaption(QStringLiteral("TedsTitle"));
         return;
     }
-    if (OverlayWindow* front = window(current_))
+    if (OverlayWindow* front = window(current_)) {
+        if (auto* tool = qobject_cast<ToolWindow*>(front))
+            tool->leave();
         front->hide();
+    }
     home_->show();
     setMenuEnabled(true);
     current_ = kMainWindow;
@@ -271,6 +280,14 @@ void MainWindow::setDialogs(DialogWindow* message, DialogWindow* lostData, Dialo
     question_ = question;
     for (DialogWindow* dialog : {message, lostData, question})
         registerWindow(dialog);
+}
+
+bool MainWindow::askDownload(DownloadQuestion /*which*/, int /*owner*/) {
+    return false;
+}
+
+OverwriteAnswer MainWindow::askOverwrite(const QString& /*fileName*/, int /*owner*/) {
+    return OverwriteAnswer::Cancel;
 }
 
 int MainWindow::runDialog(DialogWindow* dialog, const QString& text, bool setText, int owner) {
@@ -406,11 +423,11 @@ void MainWindow::menuTriggered(MenuItem item) {
 QPixmap MainWindow::statusIcon(StatusIcon icon) const {
     switch (icon) {
         case StatusIcon::Red:
-            return station_.images.get(kImageStateNotOk);
+            return kit_.images.get(kImageStateNotOk);
         case StatusIcon::Green:
-            return station_.images.get(kImageStateOk);
+            return kit_.images.get(kImageStateOk);
         case StatusIcon::Dfu:
-            return station_.images.get(kImageStateDfu);
+            return kit_.images.get(kImageStateDfu);
         case StatusIcon::None:
             break;
     }

@@ -12,6 +12,7 @@
 #include "app/standard_dialogs.h"
 #include "link/supervision.h"
 #include "station/help_documents.h"
+#include "station/user_side.h"
 
 class QAction;
 class QMenu;
@@ -23,6 +24,7 @@ class ButtonCanvas;
 class CustomButtons;
 
 class OverlayWindow;
+struct GuiKit;
 struct Station;
 
 // Main menu item numbers.
@@ -55,7 +57,7 @@ struct ToolEntry {
 class MainWindow : public QMainWindow, public ConnectionView {
     Q_OBJECT
 public:
-    MainWindow(Station& station, CustomButtons& buttons, QWidget* parent = nullptr);
+    MainWindow(Station& station, GuiKit& kit, CustomButtons& buttons, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The area between menu bar and status bar that every other window is laid over.
@@ -95,6 +97,10 @@ public:
     // The general question with `text` (the question key's text), asked for `owner`.
     int ask(const QString& text, int owner);
     void setDialogs(DialogWindow* message, DialogWindow* lostData, DialogWindow* question);
+    // The configuration download question and the overwrite question, shared by the tool
+    // windows. Without their dialog nothing is confirmed (false, Cancel): nothing is written.
+    bool askDownload(DownloadQuestion which, int owner);
+    OverwriteAnswer askOverwrite(const QString& fileName, int owner);
     DialogWindow* messageDialog() const { return message_; }
     DialogWindow* lostDataDialog() const { return lostData_; }
     DialogWindow* questionDialog() const { return question_; }
@@ -136,6 +142,7 @@ private:
     int runDialog(DialogWindow* dialog, const QString& text, bool setText, int owner);
 
     Station& station_;
+    GuiKit& kit_;
     CustomButtons& buttons_;
     QWidget* client_ = nullptr;
     QWidget* home_ = nullptr;

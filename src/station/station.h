@@ -1,63 +1,21 @@
-// The station context: the program's global records and the resources loaded at start-up, owned
-// in one place and handed to the windows by reference.
+// The headless station: the program's records, each held once and handed to the models by
+// reference, so that a test can build a second, independent station.
 #pragma once
 
-#include <QFont>
-#include <QHash>
-#include <QPixmap>
 #include <QString>
 
+#include "calibration/calibration_data.h"
 #include "config/adapter_configuration.h"
 #include "files/settings.h"
 #include "link/adapter_port.h"
 #include "link/exchange.h"
 #include "link/supervision.h"
+#include "maintenance/maintenance_data.h"
 #include "station/startup_paths.h"
+#include "station/tick_owner.h"
+#include "teds/teds_codec.h"
 
 namespace bp {
-
-// Numbered pictures loaded at start-up; a file that cannot be loaded leaves its slot empty.
-class ImageSlots {
-public:
-    bool load(int slot, const QString& path);
-    void set(int slot, const QPixmap& picture) { pictures_.insert(slot, picture); }
-    QPixmap get(int slot) const { return pictures_.value(slot); }
-    bool has(int slot) const { return !pictures_.value(slot).isNull(); }
-
-private:
-    QHash<int, QPixmap> pictures_;
-};
-
-// Numbered fonts loaded at start-up.
-class FontSlots {
-public:
-    void set(int slot, const QFont& font) { fonts_.insert(slot, font); }
-    QFont get(int slot) const { return fonts_.value(slot); }
-    bool has(int slot) const { return fonts_.contains(slot); }
-
-private:
-    QHash<int, QFont> fonts_;
-};
-
-// Image slots used by the shell.
-enum ImageSlot : int {
-    kImagePreference = 0,
-    kImageExitDoor = 1,
-    kImagePause = 2,
-    kImageStartPicture = 3,
-    kImageMonitor = 4,
-    kImageTransfer = 5,
-    kImageCalib = 6,
-    kImageConfig = 7,
-    kImageMaint = 8,
-    kImageStateNotOk = 14,
-    kImageStateOk = 15,
-    kImageStateDfu = 16,
-    kImageTransparent = 17,
-    kImageInformation = 27,
-    kImageBookGold = 28,
-    kImageBook = 29,
-};
 
 struct Station {
     SettingsFile settings;
@@ -70,9 +28,12 @@ struct Station {
     // The configuration as last read, to tell whether the user changed it.
     AdapterConfiguration configurationAsRead;
     bool configurationChanged = false;
-    ImageSlots images;
-    FontSlots fonts;
+    CalibrationModel calibration;
+    MaintenanceData maintenance;
+    TedsRecord teds;
     bool tedsMode = false;
+    // The periodic handler attached now (connection check, monitor or calibration tick).
+    TickOwner ticks{port};
 };
 
 }  // namespace bp

@@ -367,7 +367,7 @@ TEST_F(Shell, AboutWindowAndShutdownSavesThePosition) {
     const SettingsFile& settings = app_->station().settings;
     EXPECT_EQ(settings.readInt(QStringLiteral("Main"), QStringLiteral("x")), main().x());
     EXPECT_EQ(settings.readInt(QStringLiteral("Main"), QStringLiteral("y")), main().y());
-    EXPECT_FALSE(app_->supervisionTimer().isActive());
+    EXPECT_FALSE(app_->ticks().running());
 }
 
 TEST_F(Shell, ConnectionStateInTheStatusBar) {
@@ -378,8 +378,8 @@ TEST_F(Shell, ConnectionStateInTheStatusBar) {
     ASSERT_TRUE(start());
     // The configuration was read once at start; supervision runs on its own timer.
     EXPECT_FALSE(app_->station().configuration.AdapterProps.AdapterID.isEmpty());
-    EXPECT_TRUE(app_->supervisionTimer().isActive());
-    EXPECT_EQ(app_->supervisionTimer().interval(), 500);
+    EXPECT_TRUE(app_->ticks().running());
+    EXPECT_EQ(app_->ticks().interval(), 500);
 
     app_->supervisionTick();
     EXPECT_EQ(main().statusField(1)->text(), LookupText("Connection_Ok"));
@@ -405,7 +405,7 @@ TEST_F(Shell, TedsStartMode) {
     EXPECT_NE(app_->station().status.tedsBox, 0);
     EXPECT_EQ(main().windowTitle(), title("TedsTitle"));
     EXPECT_EQ(main().currentWindow(), kTedsWindow);
-    EXPECT_FALSE(app_->supervisionTimer().isActive());
+    EXPECT_FALSE(app_->ticks().running());
     for (int tool = 0; tool < kToolCount; ++tool)
         EXPECT_FALSE(main().menuAction(MenuItem(kMenuMonitoring + tool))->isEnabled());
     main().menuAction(kMenuPreferences)->trigger();
