@@ -6,6 +6,7 @@
 
 #include "calibration/calibration_data.h"
 #include "config/adapter_configuration.h"
+#include "config/new_adapter.h"
 
 #include <QString>
 
@@ -30,14 +31,6 @@ enum class TransferResult {
     AdapterFailed,    // the adapter could not be read or did not store ("MsgTxt_7/8/9/15")
     FileFailed,       // the target file could not be written; it is unchanged
     IdentityMissing,  // a project download without new adapter ID or signature
-};
-
-// The three texts a project download gives the adapter that receives the project.
-struct NewAdapterIdentity {
-    QString adapterId;
-    QString productionDate;  // dd.mm.yyyy
-    QString signature;
-    bool complete() const { return !adapterId.isEmpty() && !signature.isEmpty(); }
 };
 
 TransferResult UploadConfiguration(TransferContext& ctx, const QString& path);
