@@ -8,6 +8,9 @@
 #include "app/preferences_window.h"
 #include "app/standard_dialogs.h"
 #include "config/config_adapter.h"
+#include "config/config_data_window.h"
+#include "config/config_hardware_window.h"
+#include "config/config_model.h"
 #include "files/language.h"
 #include "gadget_numbers.h"
 #include "link/port_settings.h"
@@ -130,6 +133,8 @@ bool Application::start(const StartOptions& options) {
     for (DialogWindow* dialog : {message_, lostData_, question_})
         dialog->installShortcuts();
     about_->installShortcuts();
+    configHardware_->installShortcuts();
+    configData_->installShortcuts();
     main_->prepare();
     main_->setShutdown([this] { return shutdown(); });
     dfuProbe_ = options.dfuProbe;
@@ -192,6 +197,7 @@ void Application::createWindows() {
     about_ = new AboutWindow(*buttons_, kit_.fonts, client);
     main_->registerWindow(about_);
     about_->setCloseHandler([this] { main_->closeAbout(); });
+    createConfigurationWindows();
     // The buttons of windows that are not part of this build get a canvas that is never shown,
     // so that the reference file of the whole program loads.
     auto* parking = new QWidget(client);
@@ -206,6 +212,26 @@ void Application::createWindows() {
             return;
         readConfiguration();
     });
+}
+
+void Application::createConfigurationWindows() {
+    QWidget* client = main_->clientArea();
+    const ToolContext context{station_, kit_, *buttons_, *main_};
+    configModel_ = new ConfigModel(station_, main_.get());
+    configHardware_ = new ConfigHardwareWindow(context, *configModel_, client);
+    configData_ = new ConfigDataWindow(context, *configModel_, client);
+    configHardware_->setDataWindow(configData_);
+    configData_->setHardwareWindow(configHardware_);
+    main_->registerWindow(configHardware_);
+    main_->registerWindow(configData_);
+    main_->setTool(kToolConfig, ToolEntry{configHardware_, LangKey("Config1Title"), {}, {}});
+}
+
+NewAdapterEntry Application::newAdapterEntry() {
+    return [this](NewAdapterHandOver handOver) {
+        if (configData_)
+            configData_->registerNewAdapter(std::move(handOver));
+    };
 }
 
 void Application::readConfiguration() {

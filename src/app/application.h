@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "config/new_adapter.h"
 #include "link/port_list.h"
 #include "station/startup_paths.h"
 #include "station/station.h"
@@ -16,6 +17,9 @@
 namespace bp {
 
 class AboutWindow;
+class ConfigDataWindow;
+class ConfigHardwareWindow;
+class ConfigModel;
 class CustomButtons;
 class DialogWindow;
 class MainWindow;
@@ -53,6 +57,11 @@ public:
     MainWindow* mainWindow() const { return main_.get(); }
     PreferencesWindow* preferences() const { return prefs_; }
     AboutWindow* about() const { return about_; }
+    ConfigHardwareWindow* configHardware() const { return configHardware_; }
+    ConfigDataWindow* configData() const { return configData_; }
+    // What the transfer window calls to register a new adapter: the adapter-data window in its
+    // new-adapter mode over the window in front.
+    NewAdapterEntry newAdapterEntry();
     CustomButtons* buttons() const { return buttons_.get(); }
     // The program's periodic handler: the connection check from start-up on.
     TickOwner& ticks() { return station_.ticks; }
@@ -64,6 +73,7 @@ private:
     void loadFonts();
     void loadImages();
     void createWindows();
+    void createConfigurationWindows();
     void readConfiguration();
 
     Station station_;
@@ -75,6 +85,9 @@ private:
     DialogWindow* message_ = nullptr;
     DialogWindow* lostData_ = nullptr;
     DialogWindow* question_ = nullptr;
+    ConfigModel* configModel_ = nullptr;
+    ConfigHardwareWindow* configHardware_ = nullptr;
+    ConfigDataWindow* configData_ = nullptr;
     DfuProbe dfuProbe_;
     bool ended_ = false;
 };

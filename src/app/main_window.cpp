@@ -274,6 +274,17 @@ void MainWindow::returnToMain() {
     setCaption(QStringLiteral("MainTitle"));
 }
 
+void MainWindow::switchWindow(OverlayWindow* from, OverlayWindow* to, const QString& captionKey) {
+    if (!to)
+        return;
+    to->show();
+    to->raise();
+    if (from && from != to)
+        from->hide();
+    current_ = to->windowId();
+    setCaption(captionKey);
+}
+
 void MainWindow::setDialogs(DialogWindow* message, DialogWindow* lostData, DialogWindow* question) {
     message_ = message;
     lostData_ = lostData;

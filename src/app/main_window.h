@@ -88,6 +88,9 @@ public:
     // Tool switching.
     void openTool(Tool tool);
     void returnToMain();
+    // Puts `to` in front in place of `from` (two windows of one tool, or a tool that calls
+    // another's window for a while): no enter/leave, the caption becomes `captionKey`'s text.
+    void switchWindow(OverlayWindow* from, OverlayWindow* to, const QString& captionKey);
     // Enables or disables File_Preferences, File_Exit and the available tools.
     void setMenuEnabled(bool enabled);
 

@@ -6,6 +6,7 @@
 
 #include "calibration/calibration_data.h"
 #include "config/adapter_configuration.h"
+#include "config/adapter_info_export.h"
 #include "files/settings.h"
 #include "link/adapter_port.h"
 #include "link/exchange.h"
@@ -28,6 +29,8 @@ struct Station {
     // The configuration as last read, to tell whether the user changed it.
     AdapterConfiguration configurationAsRead;
     bool configurationChanged = false;
+    // The before-values of the adapter information export, shared by all its writers.
+    AdapterInfoExportState adapterInfoExport;
     CalibrationModel calibration;
     MaintenanceData maintenance;
     TedsRecord teds;

@@ -116,10 +116,12 @@ TEST_F(Shell, FirstStartForANewUser) {
     EXPECT_EQ(main().statusField(3)->text(), LookupText("Adapter_Mounted"));
     EXPECT_EQ(main().statusField(4)->text(), LookupText("Firmware"));
     EXPECT_FALSE(main().statusField(0)->pixmap().isNull());
-    // No tool window exists yet: buttons and menu items disabled.
+    // A tool's button and menu item are enabled exactly when its window exists.
+    EXPECT_TRUE(main().toolAvailable(kToolConfig));
     for (int tool = 0; tool < kToolCount; ++tool) {
-        EXPECT_FALSE(main().menuAction(MenuItem(kMenuMonitoring + tool))->isEnabled());
-        EXPECT_EQ(buttons().State(main().toolButton(Tool(tool))->gadget()), 3);
+        const bool available = main().toolAvailable(Tool(tool));
+        EXPECT_EQ(main().menuAction(MenuItem(kMenuMonitoring + tool))->isEnabled(), available);
+        EXPECT_EQ(buttons().State(main().toolButton(Tool(tool))->gadget()), available ? 0 : 3);
     }
 }
 
