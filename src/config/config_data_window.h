@@ -25,7 +25,7 @@ class ConfigDataWindow : public ToolWindow {
 public:
     ConfigDataWindow(const ToolContext& context, ConfigModel& model, QWidget* parent = nullptr);
 
-    void setHardwareWindow(ConfigHardwareWindow* hardware) { hardware_ = hardware; }
+    void setHardwareWindow(ConfigHardwareWindow* window) { hardware_ = window; }
     ConfigModel& model() const { return model_; }
     void retranslate();
     void installShortcuts();

@@ -88,21 +88,21 @@ ConfigHardwareWindow::ConfigHardwareWindow(const ToolContext& context, ConfigMod
         connect(ledSpots_[i], &ColorSpot::clicked, this, [this, i] { model_.stepLedColor(i); });
     }
 
-    QWidget* quill = texts_.panel(this, QRect(680, 150, 325, 175), LangKey("Config1PinoleCaption"));
+    QWidget* quill = texts_.panel(this, QRect(680, 150, 325, 195), LangKey("Config1PinoleCaption"));
     pinoleOn_ = new QCheckBox(quill);
     pinoleOn_->setObjectName(QStringLiteral("pinoleOn"));
     pinoleOn_->setGeometry(8, 25, 300, 22);
     texts_.add(pinoleOn_, LangKey("Config1PinoleEnable"));
     connect(pinoleOn_, &QCheckBox::clicked, this, [this](bool on) { model_.setPinoleOn(on); });
-    texts_.label(quill, QRect(8, 52, 80, 22), LangKey("Config1PinoleAppendTo"));
+    texts_.label(quill, QRect(8, 52, 100, 22), LangKey("Config1PinoleAppendTo"));
     pinoleSensor_ = new QComboBox(quill);
-    pinoleSensor_->setGeometry(90, 52, 150, 22);
+    pinoleSensor_->setGeometry(110, 52, 150, 22);
     connect(pinoleSensor_, &QComboBox::activated, this,
             [this](int index) { model_.setPinoleSensor(index + 1); });
     texts_.label(quill, QRect(8, 78, 300, 18), LangKey("Config1PinoleHint"));
-    texts_.label(quill, QRect(8, 98, 80, 22), LangKey("Config1PinoleOutput"));
-    levelLower_ = NumberField(quill, QRect(90, 98, 70, 22));
-    levelUpper_ = NumberField(quill, QRect(170, 98, 70, 22));
+    texts_.label(quill, QRect(8, 98, 100, 22), LangKey("Config1PinoleOutput"));
+    levelLower_ = NumberField(quill, QRect(110, 98, 70, 22));
+    levelUpper_ = NumberField(quill, QRect(190, 98, 70, 22));
     for (bool upper : {false, true}) {
         QLineEdit* edit = upper ? levelUpper_ : levelLower_;
         connect(edit, &QLineEdit::textChanged, this, [this, upper](const QString& text) {
@@ -110,12 +110,12 @@ ConfigHardwareWindow::ConfigHardwareWindow(const ToolContext& context, ConfigMod
                 model_.setPinoleLevel(upper, text);
         });
     }
-    QLabel* hints = texts_.label(quill, QRect(8, 124, 309, 46), LangKey("Config1PinoleHints"));
+    QLabel* hints = texts_.label(quill, QRect(8, 124, 309, 66), LangKey("Config1PinoleHints"));
     hints->setWordWrap(true);
     hints->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     QWidget* adapter =
-        texts_.panel(this, QRect(680, 330, 325, 90), LangKey("Config1AdapterCaption"));
+        texts_.panel(this, QRect(680, 350, 325, 90), LangKey("Config1AdapterCaption"));
     texts_.label(adapter, QRect(8, 28, 80, 22), LangKey("Config1AdapterHint"));
     device_ = new QComboBox(adapter);
     device_->setGeometry(90, 28, 227, 22);
@@ -151,7 +151,10 @@ void ConfigHardwareWindow::buildSensor(int k, const QRect& geometry) {
     w.types = new QButtonGroup(w.frame);
     for (int t = 0; t < 4; ++t) {
         auto* option = new QRadioButton(w.frame);
-        option->setGeometry(5 + (t % 2) * 103, 25 + (t / 2) * 20, 103, 20);
+        option->setGeometry(5 + (t % 2) * 108, 24 + (t / 2) * 20, t % 2 ? 102 : 108, 20);
+        QFont small = option->font();
+        small.setPixelSize(11);
+        option->setFont(small);
         texts_.add(option, kTypeOptions[t]);
         w.types->addButton(option, t);
     }

@@ -21,7 +21,7 @@ class ConfigHardwareWindow : public ToolWindow {
 public:
     ConfigHardwareWindow(const ToolContext& context, ConfigModel& model, QWidget* parent = nullptr);
 
-    void setDataWindow(ConfigDataWindow* data) { data_ = data; }
+    void setDataWindow(ConfigDataWindow* window) { data_ = window; }
     ConfigModel& model() const { return model_; }
     void retranslate();
     void installShortcuts();

@@ -395,6 +395,9 @@ void ConfigModel::fillFields() {
     signatureHighlighted_ = idHighlighted_ = false;
     if (dataWindow_)
         applyCalibrationCounterRule();
+    shown_ = fields_;
+    for (int k = 0; k < kSensorCount; ++k)
+        shownTypes_[k] = c.Sensors[k].Type;
     emit fieldsChanged();
     emit highlightChanged();
 }
@@ -414,23 +417,25 @@ void ConfigModel::takeFields() {
     for (int k = 0; k < kSensorCount; ++k) {
         SensorRecord& s = c.Sensors[k];
         const SensorTexts& f = fields_.sensors[k];
-        s.OutputMin = VoltsTextToMillivolts(f.outputMin);
-        s.OutputMax = VoltsTextToMillivolts(f.outputMax);
-        s.ErrorMin = VoltsTextToMillivolts(f.errorMin);
-        s.ErrorMax = VoltsTextToMillivolts(f.errorMax);
-        switch (s.Type) {
-            case kSensorPressure:
-                s.InputMin = IntegerFromText(f.inputMin);
-                s.InputMax = IntegerFromText(f.inputMax);
-                break;
-            case kSensorWay:
-            case kSensorTemperature:
-                s.InputMin = TenthsFromText(f.inputMin);
-                s.InputMax = TenthsFromText(f.inputMax);
-                break;
-            default:
-                s.InputMin = s.InputMax = 0;
-                break;
+        const SensorTexts& was = shown_.sensors[k];
+        const auto volts = [](std::int32_t& value, const QString& text, const QString& shown) {
+            if (text != shown)
+                value = VoltsTextToMillivolts(text);
+        };
+        volts(s.OutputMin, f.outputMin, was.outputMin);
+        volts(s.OutputMax, f.outputMax, was.outputMax);
+        volts(s.ErrorMin, f.errorMin, was.errorMin);
+        volts(s.ErrorMax, f.errorMax, was.errorMax);
+        const bool inputKept =
+            f.inputMin == was.inputMin && f.inputMax == was.inputMax && s.Type == shownTypes_[k];
+        if (s.Type == kSensorNone) {
+            s.InputMin = s.InputMax = 0;
+        } else if (!inputKept && s.Type == kSensorPressure) {
+            s.InputMin = IntegerFromText(f.inputMin);
+            s.InputMax = IntegerFromText(f.inputMax);
+        } else if (!inputKept) {
+            s.InputMin = TenthsFromText(f.inputMin);
+            s.InputMax = TenthsFromText(f.inputMax);
         }
     }
     AdapterProps& a = c.AdapterProps;

@@ -129,7 +129,8 @@ public:
 
     // Showing: every field from the record, then the adapter information export.
     void show();
-    // Takes the field texts into the record.
+    // Takes the field texts into the record. A sensor field whose text is still the one shown
+    // keeps its value: one decimal of volts would otherwise round every untouched limit.
     void takeFields();
 
     // ---- hardware window edits ----
@@ -205,6 +206,9 @@ private:
 
     Station& station_;
     ConfigTexts fields_;
+    // The texts as last shown: a field the user left alone keeps the record's exact value.
+    ConfigTexts shown_;
+    std::array<std::int32_t, kSensorCount> shownTypes_{};
     int modified_ = 0;
     bool dataWindow_ = false;
     bool dateChanged_ = false;

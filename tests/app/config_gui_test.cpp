@@ -102,8 +102,9 @@ TEST_F(ConfigWindows, ShortcutsSwitchTheWindowsAndTheFieldsFollowTheSensorType) 
             const bool signalRow = e != 2 && e != 3;
             EXPECT_EQ(s.fields[e]->isVisibleTo(s.frame), !signalRow || c.signalVisible) << e;
             EXPECT_EQ(s.fields[e]->isEnabled(), c.enabled) << e;
-            if (c.type == 0)
+            if (c.type == 0) {
                 EXPECT_EQ(s.fields[e]->text(), "0.0");
+            }
         }
         EXPECT_EQ(s.inputCaption->text(), LookupText(QLatin1String(c.caption)));
     }

@@ -42,6 +42,7 @@ protected:
         CreateDataFolders(station_.paths.dataPath);
         station_.settings.select(dir_.filePath(QStringLiteral("BoxPilot.ini")));
         station_.settings.write(kTestBenchGroup, kTestBenchKey, dir_.filePath("bench"));
+        QDir(dir_.path()).mkdir("bench");
         model_.setClock([] { return kNow; });
     }
 
@@ -132,6 +133,17 @@ TEST_F(ConfigModelTest, TakingFieldsConvertsBySensorType) {
     EXPECT_EQ(s[3].InputMax, 0);
     EXPECT_EQ(s[3].OutputMax, 0);
     EXPECT_EQ(model_.modifiedCount(), 9);
+
+    // A value shown rounded and left alone keeps its exact value; typed over, it is taken.
+    station_.configuration.Sensors[4].ErrorMax = 4750;
+    station_.configuration.Sensors[4].OutputMax = 2300;
+    model_.show();
+    model_.takeFields();
+    EXPECT_EQ(s[4].ErrorMax, 4750);
+    EXPECT_EQ(s[4].OutputMax, 2300);
+    model_.setSensorField(4, SensorEntry::ErrorMax, "2.3");
+    model_.takeFields();
+    EXPECT_EQ(s[4].ErrorMax, 2299);
 }
 
 TEST_F(ConfigModelTest, QuillOnOneSensorClearsEveryOther) {
@@ -231,7 +243,8 @@ TEST_F(ConfigModelTest, DownloadChangesExactlyTheEditedBytesAndLeavesASealedBack
     AddField(expected, SensorField(1, SensorFieldId::OutputMax));
     const std::set<int> changed = ChangedBytes(before, adapter_.image());
     EXPECT_FALSE(changed.empty());
-    EXPECT_TRUE(std::includes(expected.begin(), expected.end(), changed.begin(), changed.end()));
+    for (int offset : changed)
+        EXPECT_TRUE(expected.count(offset)) << "changed byte at " << offset;
     EXPECT_EQ(adapter_.word(SensorField(1, SensorFieldId::OutputMax).offset), 4500);
 
     // The backup holds what was sent, sealed.
@@ -241,7 +254,14 @@ TEST_F(ConfigModelTest, DownloadChangesExactlyTheEditedBytesAndLeavesASealedBack
     ASSERT_EQ(LoadConfigurationFile(back, backupPath()), 1);
     EXPECT_EQ(back.MaintProps.MaxCycles, newMax);
     EXPECT_EQ(back.Sensors[1].OutputMax, 4500);
-    EXPECT_EQ(back.AdapterProps, station_.configuration.AdapterProps);
+    EXPECT_EQ(back.AdapterProps.AdapterID, station_.configuration.AdapterProps.AdapterID);
+    EXPECT_EQ(back.AdapterProps.AdapterSignature,
+              station_.configuration.AdapterProps.AdapterSignature);
+    EXPECT_EQ(back.AdapterProps.AdapterProductionDate,
+              station_.configuration.AdapterProps.AdapterProductionDate);
+    EXPECT_EQ(back.AdapterProps.ElectronicFirmware,
+              station_.configuration.AdapterProps.ElectronicFirmware);
+    EXPECT_EQ(back.AdapterProps.ElectronicID, station_.configuration.AdapterProps.ElectronicID);
     // The bench file was written after the download.
     EXPECT_TRUE(QFile::exists(dir_.filePath("bench/tmp/Adapterinfo.ini")));
 }
@@ -285,15 +305,20 @@ TEST_F(ConfigModelTest, FailedStoreOrUnpluggedAdapterSaysSoAndStaysModified) {
          }},
         {"unplugged before", [this] { adapter_.unplug(); }},
     };
+    int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ++round;
         adapter_.setCommandHook(nullptr);
         if (!adapter_.pluggedIn())
             adapter_.replug();
         model_.open();
         model_.enterDataWindow();
-        model_.setCounterField(CounterGroup::Valves, CounterEntry::Max, "4711");
+        // Each round another limit: the words of a failed store still reach the adapter's memory.
+        model_.setCounterField(CounterGroup::Valves, CounterEntry::Max,
+                               QString::number(4700 + round));
         model_.downloadCheck();
+        ASSERT_TRUE(model_.downloadEnabled());
         c.fault();
         RecordingUserSide user;
         EXPECT_FALSE(model_.download(user));

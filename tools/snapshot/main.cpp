@@ -1,5 +1,6 @@
 // Renders every window and dialog of the program, in every language, to PNG files: the main
-// window connected to the in-process simulated adapter, Preferences, About and the dialogs.
+// window connected to the in-process simulated adapter, Preferences, About, the dialogs and the
+// tool windows with their notable states.
 //
 //   boxpilot-snapshot OUTPUT_FOLDER [RUNTIME_FOLDER]
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include "app/main_window.h"
 #include "app/preferences_window.h"
 #include "app/standard_dialogs.h"
+#include "config/config_data_window.h"
+#include "config/config_hardware_window.h"
 #include "files/language.h"
 #include "files/settings.h"
 #include "link/clock.h"
@@ -77,6 +80,18 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
         ok &= Save(&main, out + QStringLiteral("/%1-%2.png").arg(QLatin1String(d.name), language));
         d.dialog->hide();
     }
+
+    // The configuration windows: hardware, adapter data, and adapter data registering a new
+    // adapter.
+    main.openTool(bp::kToolConfig);
+    ok &= Save(&main, out + QStringLiteral("/config-hardware-%1.png").arg(language));
+    app.configData()->enterFromHardware();
+    ok &= Save(&main, out + QStringLiteral("/config-data-%1.png").arg(language));
+    app.configData()->toHardwareWindow();
+    app.configHardware()->closeWindow();
+    app.newAdapterEntry()([](const bp::NewAdapterIdentity&) {});
+    ok &= Save(&main, out + QStringLiteral("/config-newadapter-%1.png").arg(language));
+    app.configData()->closeWindow();
     return ok;
 }
 
