@@ -211,6 +211,10 @@ void Application::createWindows() {
         if (current == kMonitorWindow || current == kCalibWindow || current == kCalibDownUpWindow)
             return;
         readConfiguration();
+        // The configuration windows show what was read, not the adapter that was there before.
+        if ((current == kConfig1Window || current == kConfig2Window) &&
+            !configModel_->newAdapterMode())
+            configModel_->show();
     });
 }
 

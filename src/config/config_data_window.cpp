@@ -9,6 +9,7 @@
 #include "gadget_numbers.h"
 #include "station/window_ids.h"
 #include "widgets/custom_button.h"
+#include "widgets/gui_kit.h"
 #include "widgets/line_edit_filter.h"
 
 namespace bp {
@@ -133,6 +134,8 @@ ConfigDataWindow::ConfigDataWindow(const ToolContext& context, ConfigModel& mode
     connect(&model_, &ConfigModel::leaveRequested, this, &ConfigDataWindow::leave);
     connect(&model_, &ConfigModel::downloadEnabledChanged, this,
             [this](bool enabled) { buttons().Disable(gadget::kConfig2Download, !enabled); });
+    if (kit().fonts.has(kConfigFontSlot))
+        setFont(kit().fonts.get(kConfigFontSlot));
     hide();
     retranslate();
 }

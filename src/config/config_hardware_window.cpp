@@ -9,6 +9,7 @@
 #include "gadget_numbers.h"
 #include "station/window_ids.h"
 #include "widgets/custom_button.h"
+#include "widgets/gui_kit.h"
 #include "widgets/line_edit_filter.h"
 
 namespace bp {
@@ -140,6 +141,8 @@ ConfigHardwareWindow::ConfigHardwareWindow(const ToolContext& context, ConfigMod
     connect(&model_, &ConfigModel::sensorChanged, this, &ConfigHardwareWindow::renderSensor);
     connect(&model_, &ConfigModel::switchesChanged, this, &ConfigHardwareWindow::renderSwitches);
     connect(&model_, &ConfigModel::pinoleChanged, this, &ConfigHardwareWindow::renderPinole);
+    if (kit().fonts.has(kConfigFontSlot))
+        setFont(kit().fonts.get(kConfigFontSlot));
     hide();
     retranslate();
 }
@@ -152,9 +155,6 @@ void ConfigHardwareWindow::buildSensor(int k, const QRect& geometry) {
     for (int t = 0; t < 4; ++t) {
         auto* option = new QRadioButton(w.frame);
         option->setGeometry(5 + (t % 2) * 108, 24 + (t / 2) * 20, t % 2 ? 102 : 108, 20);
-        QFont small = option->font();
-        small.setPixelSize(11);
-        option->setFont(small);
         texts_.add(option, kTypeOptions[t]);
         w.types->addButton(option, t);
     }

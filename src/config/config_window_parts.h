@@ -12,6 +12,9 @@ class QLineEdit;
 
 namespace bp {
 
+// The font slot of the configuration windows.
+inline constexpr int kConfigFontSlot = 1;
+
 // Labels whose text is a language key, set again on retranslate().
 class KeyedTexts {
 public:
