@@ -177,6 +177,32 @@ TEST_F(ConfigModelTest, ColoursStepRoundAndSwitchesSetAvailable) {
     model_.setLedAvailable(2, false);
     EXPECT_EQ(station_.configuration.Leds[2].Available, 0);
     EXPECT_EQ(model_.modifiedCount(), 3);
+
+    // Reading again asks first; keeping the changes reads nothing.
+    const auto reads = adapter_.imageReads();
+    user_.lostData = {false, true};
+    EXPECT_FALSE(model_.readFromAdapter(user_));
+    EXPECT_EQ(adapter_.imageReads(), reads);
+    EXPECT_EQ(station_.configuration.Buttons[1].Color, kColorRed);
+    EXPECT_TRUE(model_.readFromAdapter(user_));
+    EXPECT_EQ(user_.dialogs(), (QStringList{"lost:AskLostDataAsk_1", "lost:AskLostDataAsk_1"}));
+    EXPECT_EQ(model_.modifiedCount(), 0);
+    EXPECT_EQ(station_.configuration.Leds[2].Available, 1);
+}
+
+TEST_F(ConfigModelTest, AFileThatCannotBeWrittenIsReportedAndNothingIsSent) {
+    model_.open();
+    model_.enterDataWindow();
+    model_.setCounterField(CounterGroup::Valves, CounterEntry::Max, "4711");
+    model_.downloadCheck();
+    ASSERT_TRUE(QDir(configFolder()).removeRecursively());
+    const auto commands = adapter_.commandCount();
+    EXPECT_FALSE(model_.download(user_));
+    EXPECT_EQ(adapter_.commandCount(), commands);
+    user_.saveFiles = {configFolder() + "x.conf"};
+    EXPECT_FALSE(model_.saveAs(user_));
+    EXPECT_EQ(user_.messages, (QStringList{"MsgTxt_SaveFailed", "MsgTxt_SaveFailed"}));
+    EXPECT_GT(model_.modifiedCount(), 0);
 }
 
 TEST_F(ConfigModelTest, DownloadButtonFollowsItsThreeRulesAndChangesOnlyOnANewDecision) {
