@@ -324,6 +324,7 @@ bool ConfigModel::download(UserSide& user) {
     }
     signatureHighlighted_ = false;
     if (stored != 1) {
+        user.progress(0);  // no bar left standing at the step that failed
         user.message(QLatin1String(LangKey("MsgTxt_7")));
         emit highlightChanged();
         return false;

@@ -349,6 +349,7 @@ TEST_F(ConfigModelTest, FailedStoreOrUnpluggedAdapterSaysSoAndStaysModified) {
         RecordingUserSide user;
         EXPECT_FALSE(model_.download(user));
         EXPECT_EQ(user.messages, QStringList{"MsgTxt_7"});
+        EXPECT_TRUE(user.progressValues.empty() || user.progressValues.back() == 0);
         EXPECT_GT(model_.modifiedCount(), 0);
         EXPECT_EQ(station_.port.handle, nullptr);
         EXPECT_FALSE(station_.ticks.suspended());
