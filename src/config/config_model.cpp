@@ -296,7 +296,8 @@ bool ConfigModel::writeBackup(UserSide& user) {
 }
 
 bool ConfigModel::download(UserSide& user) {
-    if (!downloadEnabled_)
+    // The button may still be on from the last check while the fields changed since.
+    if (!downloadEnabled_ || !downloadDecision())
         return false;
     if (newAdapter_) {
         const NewAdapterIdentity identity{fields_.adapterId, DateFieldText(fields_.productionDate),

@@ -383,6 +383,11 @@ TEST_F(ConfigModelTest, NewAdapterModeHandsTheIdentityBackWithoutTalkingToTheAda
     model_.setSignature("  NB ");
     model_.downloadCheck();
     ASSERT_TRUE(model_.downloadEnabled());
+    // Emptied after the last check: nothing is handed over yet.
+    model_.setSignature(" ");
+    EXPECT_FALSE(model_.download(user_));
+    EXPECT_TRUE(handed.empty());
+    model_.setSignature("  NB ");
     EXPECT_TRUE(model_.download(user_));
 
     ASSERT_EQ(handed.size(), 1u);
