@@ -14,6 +14,7 @@
 #include "files/language.h"
 #include "gadget_numbers.h"
 #include "link/port_settings.h"
+#include "maintenance/maintenance_window.h"
 #include "state_icons.h"
 #include "station/error_report.h"
 #include "station/window_ids.h"
@@ -135,6 +136,7 @@ bool Application::start(const StartOptions& options) {
     about_->installShortcuts();
     configHardware_->installShortcuts();
     configData_->installShortcuts();
+    maint_->installShortcuts();
     main_->prepare();
     main_->setShutdown([this] { return shutdown(); });
     dfuProbe_ = options.dfuProbe;
@@ -198,6 +200,12 @@ void Application::createWindows() {
     main_->registerWindow(about_);
     about_->setCloseHandler([this] { main_->closeAbout(); });
     createConfigurationWindows();
+    const ToolContext tools{station_, kit_, *buttons_, *main_};
+    maint_ = new MaintenanceWindow(tools, client);
+    maint_->hide();
+    main_->registerWindow(maint_);
+    main_->registerWindow(maint_->downloadQuestion());
+    main_->setTool(kToolMaint, ToolEntry{maint_, LangKey("MaintTitle"), {}, {}});
     // The buttons of windows that are not part of this build get a canvas that is never shown,
     // so that the reference file of the whole program loads.
     auto* parking = new QWidget(client);
@@ -215,6 +223,8 @@ void Application::createWindows() {
         if ((current == kConfig1Window || current == kConfig2Window) &&
             !configModel_->newAdapterMode())
             configModel_->show();
+        if (current == kMaintenanceWindow)
+            maint_->refresh();
     });
 }
 

@@ -23,6 +23,7 @@ class ConfigModel;
 class CustomButtons;
 class DialogWindow;
 class MainWindow;
+class MaintenanceWindow;
 class PreferencesWindow;
 
 struct StartOptions {
@@ -62,6 +63,7 @@ public:
     // What the transfer window calls to register a new adapter: the adapter-data window in its
     // new-adapter mode over the window in front.
     NewAdapterEntry newAdapterEntry();
+    MaintenanceWindow* maintenance() const { return maint_; }
     CustomButtons* buttons() const { return buttons_.get(); }
     // The program's periodic handler: the connection check from start-up on.
     TickOwner& ticks() { return station_.ticks; }
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<MainWindow> main_;
     PreferencesWindow* prefs_ = nullptr;
     AboutWindow* about_ = nullptr;
+    MaintenanceWindow* maint_ = nullptr;
     DialogWindow* message_ = nullptr;
     DialogWindow* lostData_ = nullptr;
     DialogWindow* question_ = nullptr;

@@ -118,6 +118,7 @@ TEST_F(Shell, FirstStartForANewUser) {
     EXPECT_FALSE(main().statusField(0)->pixmap().isNull());
     // A tool's button and menu item are enabled exactly when its window exists.
     EXPECT_TRUE(main().toolAvailable(kToolConfig));
+    EXPECT_TRUE(main().toolAvailable(kToolMaint));
     for (int tool = 0; tool < kToolCount; ++tool) {
         const bool available = main().toolAvailable(Tool(tool));
         EXPECT_EQ(main().menuAction(MenuItem(kMenuMonitoring + tool))->isEnabled(), available);

@@ -18,6 +18,7 @@
 #include "files/language.h"
 #include "files/settings.h"
 #include "link/clock.h"
+#include "maintenance/maintenance_window.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
 
@@ -62,6 +63,23 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     main.showAbout();
     ok &= Save(&main, out + QStringLiteral("/about-%1.png").arg(language));
     main.closeAbout();
+
+    // The maintenance window as read, with a seal group being edited, and its question.
+    bp::MaintenanceWindow* maint = app.maintenance();
+    main.openTool(bp::kToolMaint);
+    ok &= Save(&main, out + QStringLiteral("/maintenance-%1.png").arg(language));
+    maint->model().editCycles(bp::MaintenancePart::Seal, QStringLiteral("42"));
+    maint->model().tick();
+    ok &= Save(&main, out + QStringLiteral("/maintenance-edited-%1.png").arg(language));
+    maint->prepareDownloadQuestion();
+    main.setCaption(maint->downloadQuestion()->titleKey());
+    maint->hide();
+    maint->downloadQuestion()->show();
+    maint->downloadQuestion()->raise();
+    ok &= Save(&main, out + QStringLiteral("/maintenance-question-%1.png").arg(language));
+    maint->downloadQuestion()->hide();
+    maint->model().reread();
+    main.returnToMain();
 
     const struct {
         bp::DialogWindow* dialog;
