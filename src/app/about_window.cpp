@@ -18,12 +18,9 @@ namespace bp {
 
 namespace {
 
-const QColor kPanelColour(173, 193, 212);
-
 QWidget* Panel(QWidget* parent, int x, int y, int w, int h) {
     auto* panel = new QWidget(parent);
     panel->setGeometry(x, y, w, h);
-    PaintBackground(panel, kPanelColour);
     return panel;
 }
 
@@ -96,6 +93,7 @@ AboutWindow::AboutWindow(CustomButtons& buttons, const FontSlots& fonts, QWidget
         if (gadget == gadget::kAboutClose && isVisible() && close_)
             close_();
     });
+    headline_ = {box, pilot, tool};
     retranslate();
 }
 
@@ -107,6 +105,13 @@ void AboutWindow::retranslate() {
     const QString web = LookupText("AboutStuffHypSupportStrWeb");
     link_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                        .arg(SupportAddress(web).toHtmlEscaped(), web.toHtmlEscaped()));
+    // The headline's three words read as one line: each starts one space after the one before.
+    int x = headline_[0]->x();
+    for (QLabel* word : headline_) {
+        const int width = word->fontMetrics().horizontalAdvance(word->text());
+        word->setGeometry(x, word->y(), width + 2, word->height());
+        x += width + word->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    }
 }
 
 void AboutWindow::installShortcuts() {

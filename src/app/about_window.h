@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QLabel>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -40,6 +41,7 @@ private:
     QLabel* version_ = nullptr;
     QLabel* date_ = nullptr;
     QLabel* link_ = nullptr;
+    std::array<QLabel*, 3> headline_{};
     std::function<void()> close_;
     std::function<void(const QString&)> openLink_;
 };

@@ -152,8 +152,13 @@ bool Application::start(const StartOptions& options) {
         main_->enterTedsMode();
         prefs_->setTedsMode(true);
     } else {
-        // The adapter's port, as the user chose it; the box search left the last port tried.
-        LoadStartupPortSettings(station_.port, station_.settings);
+        // The adapter's port as the user chose it. Without a choice (a first start) the box
+        // search's last port tried stays, so that a single adapter connects at once.
+        const int chosen = station_.settings.readInt(QString::fromLatin1(kPortChoiceSection),
+                                                     QStringLiteral("Nr"), 0);
+        if (chosen != 0 || station_.port.Nr == 0)
+            LoadStartupPortSettings(station_.port, station_.settings);
+        station_.port.section = QString::fromLatin1(kPortChoiceSection);
         readConfiguration();
         station_.ticks.attach(TickHandler::Connection);
     }
@@ -260,7 +265,17 @@ void Application::readConfiguration() {
 }
 
 void Application::supervisionTick() {
+    const std::int32_t before = station_.status.connection;
     ConnectionTick(station_.port, station_.status, dfuProbe_, main_.get());
+    // Connection changes go to the log too, so scripts and a support call can tell what the
+    // status bar showed.
+    if (station_.status.connection != before) {
+        static constexpr const char* kStates[] = {"none", "connected", "firmware-update device"};
+        const std::int32_t state = station_.status.connection;
+        qInfo("connection: %s (COM%d)%s%s", state >= 0 && state <= 2 ? kStates[state] : "?",
+              station_.port.Nr, station_.status.version.isEmpty() ? "" : ", firmware ",
+              qPrintable(station_.status.version));
+    }
 }
 
 bool Application::shutdown() {

@@ -74,6 +74,7 @@ MainWindow::MainWindow(Station& station, GuiKit& kit, CustomButtons& buttons, QW
     setObjectName(QStringLiteral("window0"));
     PaintBackground(this);
     client_ = new QWidget(this);
+    client_->installEventFilter(this);
     client_->setObjectName(QStringLiteral("clientArea"));
     client_->setFixedSize(kClientWidth, kClientHeight);
     PaintBackground(client_);
@@ -147,6 +148,8 @@ void MainWindow::buildStatusBar() {
         if (field == 4) {
             label->setMinimumWidth(kStatusWidths[field]);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            // Keeps the version text off the window's right edge.
+            label->setContentsMargins(0, 0, 6, 0);
             bar->addWidget(label, 1);
         } else {
             label->setFixedWidth(kStatusWidths[field]);
@@ -154,6 +157,61 @@ void MainWindow::buildStatusBar() {
         }
         status_[field] = label;
     }
+}
+
+namespace {
+
+// Marks a window this main window disabled because another one is in front of it.
+constexpr const char* kBehindProperty = "bpBehindFront";
+
+}  // namespace
+
+QWidget* MainWindow::frontWindow() const {
+    const QObjectList& children = client_->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto* widget = qobject_cast<QWidget*>(*it);
+        if (widget && !widget->isHidden())
+            return widget;
+    }
+    return nullptr;
+}
+
+void MainWindow::updateKeyboardOwner() {
+    QWidget* front = frontWindow();
+    for (QObject* child : client_->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget)
+            continue;
+        const bool behind = widget != front && !widget->isHidden();
+        if (behind && widget->isEnabled()) {
+            widget->setEnabled(false);
+            widget->setProperty(kBehindProperty, true);
+        } else if (!behind && widget->property(kBehindProperty).toBool()) {
+            widget->setProperty(kBehindProperty, false);
+            widget->setEnabled(true);
+        }
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_) {
+        if (event->type() == QEvent::ChildAdded) {
+            auto* added = static_cast<QChildEvent*>(event)->child();
+            if (added->isWidgetType())
+                added->installEventFilter(this);
+        }
+    } else if (watched->parent() == client_) {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ZOrderChange:
+                updateKeyboardOwner();
+                break;
+            default:
+                break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::registerWindow(OverlayWindow* window) {

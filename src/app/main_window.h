@@ -132,10 +132,17 @@ public:
         adapterRefresh_ = std::move(refresh);
     }
 
+    // The window in front of the client area; only it takes keyboard shortcuts.
+    QWidget* frontWindow() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Windows behind the one in front are disabled, so that their shortcuts are off and the
+    // front window owns the keyboard, whoever owns it.
+    void updateKeyboardOwner();
     void buildMenu();
     void buildStatusBar();
     void buildHome();

@@ -19,7 +19,6 @@ namespace bp {
 
 namespace {
 
-const QColor kPanelColour(173, 193, 212);
 const QColor kCaptionColour(0, 72, 142);
 
 QString WithSeparator(QString folder) {
@@ -43,7 +42,6 @@ PreferencesWindow::PreferencesWindow(Station& station, CustomButtons& buttons, M
     auto panel = [this](int y, const char* captionKey) {
         auto* p = new QWidget(this);
         p->setGeometry(20, y, 465, 100);
-        PaintBackground(p, kPanelColour);
         auto* bar = new QWidget(p);
         bar->setGeometry(0, 0, 465, 20);
         PaintBackground(bar, kCaptionColour);

@@ -112,6 +112,20 @@ void DialogWindow::retranslate() {
 void DialogWindow::installShortcuts() {
     for (const DialogButton& b : layout_.buttons)
         buttons_.InstallShortcut(this, b.gadget);
+    if (layout_.buttons.empty())
+        return;
+    // Return (and Space) confirm with the first button, Escape takes the last one: a message is
+    // closed with any of them.
+    const int first = layout_.buttons.front().gadget;
+    const int last = layout_.buttons.back().gadget;
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Space)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, first] { buttons_.PostClick(first); });
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this, last] { buttons_.PostClick(last); });
 }
 
 int DialogWindow::exec() {

@@ -459,6 +459,8 @@ QShortcut* CustomButtons::InstallShortcut(QWidget* window, int gadget) {
     if (letter.isNull())
         return nullptr;
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Alt+") + letter), window);
+    // Tells which button the shortcut clicks (the keyboard table of the tests reads it).
+    SetGadgetNumber(shortcut, gadget);
     connect(shortcut, &QShortcut::activated, this, [this, gadget] { PostClick(gadget); });
     return shortcut;
 }

@@ -396,6 +396,31 @@ TEST_F(Shell, ConnectionStateInTheStatusBar) {
     EXPECT_TRUE(main().statusField(4)->text().isEmpty());
 }
 
+// A first start with nothing chosen yet keeps the port the box search tried last; a chosen port
+// wins over it.
+TEST_F(Shell, FirstStartConnectsToTheOnlyAdapterAndAChosenPortWins) {
+    ManualClock clock;
+    sim::SimAdapter adapter(clock);
+    options_.listPorts = [] {
+        return PortList{{QStringLiteral("USBSER900"), 900, QString(), QString()}};
+    };
+    options_.lineFactory = [&] { return std::make_unique<sim::SimulatedLine>(adapter, &clock); };
+    options_.resolveDevice = [](std::int32_t nr) {
+        return nr == 900 ? QStringLiteral("USBSER900") : QString();
+    };
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app_->station().port.Nr, 900);
+    EXPECT_FALSE(app_->station().configuration.AdapterProps.AdapterID.isEmpty());
+    app_->supervisionTick();
+    EXPECT_EQ(main().statusField(1)->text(), LookupText("Connection_Ok"));
+
+    app_.reset();
+    storeSetting("VirtCom", "Nr", QStringLiteral("7"));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app_->station().port.Nr, 7);
+    EXPECT_TRUE(app_->station().configuration.AdapterProps.AdapterID.isEmpty());
+}
+
 TEST_F(Shell, TedsStartMode) {
     ManualClock clock;
     sim::SimTedsBox box(clock);
