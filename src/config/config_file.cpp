@@ -3,6 +3,7 @@
 #include "files/ini_file.h"
 
 #include <QFileInfo>
+#include <array>
 
 namespace bp {
 
@@ -38,127 +39,121 @@ private:
     int group_;
 };
 
-struct CounterKeys {
-    const char* group;
-    const char* counterKey;
-    CounterProps AdapterConfiguration::*member;
+// One key of a group: its name, the record field it holds and what a file without it reads.
+// Integer and text keys are written with the format's integer and text rules.
+template <typename Record>
+struct Key {
+    const char* name;
+    std::int32_t Record::*integer = nullptr;
+    QString Record::*text = nullptr;
+    std::int32_t missing = 0;
 };
 
-constexpr CounterKeys kCounterGroups[] = {
-    {"MaintProps", "MaintCounter", &AdapterConfiguration::MaintProps},
-    {"CalibProps", "CalibCounter", &AdapterConfiguration::CalibProps},
-    {"ValvesProps", "ReplacesCounter", &AdapterConfiguration::ValvesProps},
+template <typename Record>
+constexpr Key<Record> Int(const char* name, std::int32_t Record::*field, std::int32_t missing = 0) {
+    return {name, field, nullptr, missing};
+}
+template <typename Record>
+constexpr Key<Record> Text(const char* name, QString Record::*field) {
+    return {name, nullptr, field, 0};
+}
+
+// The keys of every group, in the order they are written.
+constexpr Key<SwitchConfig> kSwitchKeys[] = {
+    Int("Available", &SwitchConfig::Available),
+    Int("Color", &SwitchConfig::Color),
 };
+constexpr Key<PinoleConfig> kPinoleKeys[] = {
+    Int("AppendSensor", &PinoleConfig::AppendSensor),
+    Int("LevelLower", &PinoleConfig::LevelLower),
+    Int("LevelUpper", &PinoleConfig::LevelUpper),
+};
+constexpr Key<AdapterProps> kAdapterKeys[] = {
+    Text("ElectronicFirmware", &AdapterProps::ElectronicFirmware),
+    Text("ElectronicProductionDate", &AdapterProps::ElectronicProductionDate),
+    Text("ElectronicID", &AdapterProps::ElectronicID),
+    Text("ElectronicROMID", &AdapterProps::ElectronicROMID),
+    Text("AdapterProductionDate", &AdapterProps::AdapterProductionDate),
+    Text("AdapterID", &AdapterProps::AdapterID),
+    Text("AdapterROMID", &AdapterProps::AdapterROMID),
+    Int("AdapterCyclesTotal", &AdapterProps::AdapterCyclesTotal),
+    Text("AdapterSignature", &AdapterProps::AdapterSignature),
+    Int("AdapterDevice", &AdapterProps::AdapterDevice),
+    Int("AdapterType", &AdapterProps::AdapterType),
+};
+// A counter group's count key is named after the group (MaintCounter, CalibCounter,
+// ReplacesCounter).
+constexpr std::array<Key<CounterProps>, 5> CounterKeys(const char* countKey) {
+    return {
+        Int("ActualCycles", &CounterProps::ActualCycles), Int(countKey, &CounterProps::Counter),
+        Int("MaxCycles", &CounterProps::MaxCycles),       Text("LastDate", &CounterProps::LastDate),
+        Text("Signature", &CounterProps::Signature),
+    };
+}
+constexpr auto kMaintKeys = CounterKeys("MaintCounter");
+constexpr auto kCalibKeys = CounterKeys("CalibCounter");
+constexpr auto kValvesKeys = CounterKeys("ReplacesCounter");
+constexpr Key<SensorRecord> kSensorKeys[] = {
+    Int("Type", &SensorRecord::Type),
+    Int("OutputMin", &SensorRecord::OutputMin),
+    Int("OutputMax", &SensorRecord::OutputMax, 5000),
+    Int("InputMin", &SensorRecord::InputMin),
+    Int("InputMax", &SensorRecord::InputMax, 4000),
+    Int("ErrorMin", &SensorRecord::ErrorMin),
+    Int("ErrorMax", &SensorRecord::ErrorMax, 4000),
+    Int("WithPinole", &SensorRecord::WithPinole),
+};
+
+template <typename Record, typename Keys>
+void writeGroup(IniFile& f, const QString& group, const Record& record, const Keys& keys) {
+    f.selectGroup(group);
+    for (const Key<Record>& k : keys) {
+        if (k.integer)
+            f.writeInt(QLatin1String(k.name), record.*k.integer);
+        else
+            f.writeText(QLatin1String(k.name), record.*k.text);
+    }
+}
+
+template <typename Record, typename Keys>
+void readGroup(const IniDocument& doc, const QString& group, Record& record, const Keys& keys) {
+    const GroupReader g(doc, group);
+    for (const Key<Record>& k : keys) {
+        if (k.integer)
+            record.*k.integer = g.integer(k.name, k.missing);
+        else
+            record.*k.text = g.text(k.name);
+    }
+}
+
+// Every group of the file in its order, read and written by the same walk.
+template <typename Config, typename Visit>
+void forEachGroup(Config& c, Visit&& visit) {
+    for (int i = 0; i < kButtonCount; ++i)
+        visit(numbered("Button ", i + 1), c.Buttons[i], kSwitchKeys);
+    for (int i = 0; i < kLedCount; ++i)
+        visit(numbered("Led ", i + 1), c.Leds[i], kSwitchKeys);
+    visit(QStringLiteral("Pinole"), c.Pinole, kPinoleKeys);
+    visit(QStringLiteral("AdapterProps"), c.AdapterProps, kAdapterKeys);
+    visit(QStringLiteral("MaintProps"), c.MaintProps, kMaintKeys);
+    visit(QStringLiteral("CalibProps"), c.CalibProps, kCalibKeys);
+    visit(QStringLiteral("ValvesProps"), c.ValvesProps, kValvesKeys);
+    for (int i = 0; i < kSensorCount; ++i)
+        visit(numbered("Sensor ", i + 1), c.Sensors[i], kSensorKeys);
+}
 
 }  // namespace
 
 void WriteConfigurationGroups(IniFile& f, const AdapterConfiguration& c) {
-    for (int i = 0; i < kButtonCount; ++i) {
-        f.selectGroup(numbered("Button ", i + 1));
-        f.writeInt(QStringLiteral("Available"), c.Buttons[i].Available);
-        f.writeInt(QStringLiteral("Color"), c.Buttons[i].Color);
-    }
-    for (int i = 0; i < kLedCount; ++i) {
-        f.selectGroup(numbered("Led ", i + 1));
-        f.writeInt(QStringLiteral("Available"), c.Leds[i].Available);
-        f.writeInt(QStringLiteral("Color"), c.Leds[i].Color);
-    }
-    f.selectGroup(QStringLiteral("Pinole"));
-    f.writeInt(QStringLiteral("AppendSensor"), c.Pinole.AppendSensor);
-    f.writeInt(QStringLiteral("LevelLower"), c.Pinole.LevelLower);
-    f.writeInt(QStringLiteral("LevelUpper"), c.Pinole.LevelUpper);
-
-    const auto& p = c.AdapterProps;
-    f.selectGroup(QStringLiteral("AdapterProps"));
-    f.writeText(QStringLiteral("ElectronicFirmware"), p.ElectronicFirmware);
-    f.writeText(QStringLiteral("ElectronicProductionDate"), p.ElectronicProductionDate);
-    f.writeText(QStringLiteral("ElectronicID"), p.ElectronicID);
-    f.writeText(QStringLiteral("ElectronicROMID"), p.ElectronicROMID);
-    f.writeText(QStringLiteral("AdapterProductionDate"), p.AdapterProductionDate);
-    f.writeText(QStringLiteral("AdapterID"), p.AdapterID);
-    f.writeText(QStringLiteral("AdapterROMID"), p.AdapterROMID);
-    f.writeInt(QStringLiteral("AdapterCyclesTotal"), p.AdapterCyclesTotal);
-    f.writeText(QStringLiteral("AdapterSignature"), p.AdapterSignature);
-    f.writeInt(QStringLiteral("AdapterDevice"), p.AdapterDevice);
-    f.writeInt(QStringLiteral("AdapterType"), p.AdapterType);
-
-    for (const auto& g : kCounterGroups) {
-        const CounterProps& props = c.*g.member;
-        f.selectGroup(QLatin1String(g.group));
-        f.writeInt(QStringLiteral("ActualCycles"), props.ActualCycles);
-        f.writeInt(QLatin1String(g.counterKey), props.Counter);
-        f.writeInt(QStringLiteral("MaxCycles"), props.MaxCycles);
-        f.writeText(QStringLiteral("LastDate"), props.LastDate);
-        f.writeText(QStringLiteral("Signature"), props.Signature);
-    }
-
-    for (int i = 0; i < kSensorCount; ++i) {
-        const SensorRecord& s = c.Sensors[i];
-        f.selectGroup(numbered("Sensor ", i + 1));
-        f.writeInt(QStringLiteral("Type"), s.Type);
-        f.writeInt(QStringLiteral("OutputMin"), s.OutputMin);
-        f.writeInt(QStringLiteral("OutputMax"), s.OutputMax);
-        f.writeInt(QStringLiteral("InputMin"), s.InputMin);
-        f.writeInt(QStringLiteral("InputMax"), s.InputMax);
-        f.writeInt(QStringLiteral("ErrorMin"), s.ErrorMin);
-        f.writeInt(QStringLiteral("ErrorMax"), s.ErrorMax);
-        f.writeInt(QStringLiteral("WithPinole"), s.WithPinole);
-    }
+    forEachGroup(c, [&f](const QString& group, const auto& record, const auto& keys) {
+        writeGroup(f, group, record, keys);
+    });
 }
 
 void ReadConfigurationGroups(const IniDocument& doc, AdapterConfiguration& c) {
-    for (int i = 0; i < kButtonCount; ++i) {
-        const GroupReader g(doc, numbered("Button ", i + 1));
-        c.Buttons[i].Available = g.integer("Available");
-        c.Buttons[i].Color = g.integer("Color");
-    }
-    for (int i = 0; i < kLedCount; ++i) {
-        const GroupReader g(doc, numbered("Led ", i + 1));
-        c.Leds[i].Available = g.integer("Available");
-        c.Leds[i].Color = g.integer("Color");
-    }
-    {
-        const GroupReader g(doc, QStringLiteral("Pinole"));
-        c.Pinole.AppendSensor = g.integer("AppendSensor");
-        c.Pinole.LevelLower = g.integer("LevelLower");
-        c.Pinole.LevelUpper = g.integer("LevelUpper");
-    }
-    {
-        const GroupReader g(doc, QStringLiteral("AdapterProps"));
-        auto& p = c.AdapterProps;
-        p.ElectronicFirmware = g.text("ElectronicFirmware");
-        p.ElectronicProductionDate = g.text("ElectronicProductionDate");
-        p.ElectronicID = g.text("ElectronicID");
-        p.ElectronicROMID = g.text("ElectronicROMID");
-        p.AdapterProductionDate = g.text("AdapterProductionDate");
-        p.AdapterID = g.text("AdapterID");
-        p.AdapterROMID = g.text("AdapterROMID");
-        p.AdapterCyclesTotal = g.integer("AdapterCyclesTotal");
-        p.AdapterSignature = g.text("AdapterSignature");
-        p.AdapterDevice = g.integer("AdapterDevice");
-        p.AdapterType = g.integer("AdapterType");
-    }
-    for (const auto& k : kCounterGroups) {
-        const GroupReader g(doc, QLatin1String(k.group));
-        CounterProps& props = c.*k.member;
-        props.ActualCycles = g.integer("ActualCycles");
-        props.Counter = g.integer(k.counterKey);
-        props.MaxCycles = g.integer("MaxCycles");
-        props.LastDate = g.text("LastDate");
-        props.Signature = g.text("Signature");
-    }
-    for (int i = 0; i < kSensorCount; ++i) {
-        const GroupReader g(doc, numbered("Sensor ", i + 1));
-        SensorRecord& s = c.Sensors[i];
-        s.Type = g.integer("Type");
-        s.OutputMin = g.integer("OutputMin");
-        s.OutputMax = g.integer("OutputMax", 5000);
-        s.InputMin = g.integer("InputMin");
-        s.InputMax = g.integer("InputMax", 4000);
-        s.ErrorMin = g.integer("ErrorMin");
-        s.ErrorMax = g.integer("ErrorMax", 4000);
-        s.WithPinole = g.integer("WithPinole");
-    }
+    forEachGroup(c, [&doc](const QString& group, auto& record, const auto& keys) {
+        readGroup(doc, group, record, keys);
+    });
 }
 
 int SaveConfigurationFile(const AdapterConfiguration& config, const QString& path) {
