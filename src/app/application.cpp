@@ -194,7 +194,7 @@ void Application::loadImages() {
 void Application::createWindows() {
     main_ = std::make_unique<MainWindow>(station_, kit_, *buttons_);
     QWidget* client = main_->clientArea();
-    prefs_ = new PreferencesWindow(station_, *buttons_, *main_, client);
+    prefs_ = new PreferencesWindow(ToolContext{station_, kit_, *buttons_, *main_}, client);
     main_->registerWindow(prefs_);
     main_->setPreferencesOpener([this] { prefs_->open(); });
     question_ = new DialogWindow(*buttons_, QuestionDialogLayout(), client);

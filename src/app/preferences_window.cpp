@@ -8,9 +8,6 @@
 #include "files/input_filter.h"
 #include "files/language.h"
 #include "gadget_numbers.h"
-#include "link/port_settings.h"
-#include "station/startup_paths.h"
-#include "station/station.h"
 #include "station/window_ids.h"
 #include "widgets/custom_button.h"
 #include "widgets/line_edit_filter.h"
@@ -21,24 +18,21 @@ namespace {
 
 const QColor kCaptionColour(0, 72, 142);
 
-QString WithSeparator(QString folder) {
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
 }  // namespace
 
-PreferencesWindow::PreferencesWindow(Station& station, CustomButtons& buttons, MainWindow& main,
-                                     QWidget* parent)
-    : OverlayWindow(kPrefsWindow, LangKey("PrefsTitle"), parent),
-      station_(station),
-      buttons_(buttons),
-      main_(main),
+PreferencesWindow::PreferencesWindow(const ToolContext& context, QWidget* parent)
+    : ToolWindow(kPrefsWindow, LangKey("PrefsTitle"), context, parent),
+      model_(context.station),
       chooseFolder_([this](const QString& title, const QString& start) {
           return QFileDialog::getExistingDirectory(this, title, start);
-      }),
-      listPorts_([] { return ListSerialPorts(); }) {
+      }) {
+    // A click reaches the window only while it is shown.
+    auto whenShown = [this](void (PreferencesWindow::*action)()) {
+        return [this, action] {
+            if (isVisible())
+                (this->*action)();
+        };
+    };
     auto panel = [this](int y, const char* captionKey) {
         auto* p = new QWidget(this);
         p->setGeometry(20, y, 465, 100);
@@ -65,7 +59,8 @@ PreferencesWindow::PreferencesWindow(Station& station, CustomButtons& buttons, M
     port_ = new QComboBox(port);
     port_->setObjectName(QStringLiteral("portChoice"));
     port_->setGeometry(15, 55, 210, 30);
-    (new ButtonCanvas(buttons_, gadget::kPrefsRefresh, port))->setGeometry(245, 55, 200, 30);
+    addButton(gadget::kPrefsRefresh, whenShown(&PreferencesWindow::refreshPorts), port)
+        ->setGeometry(245, 55, 200, 30);
     connect(port_, &QComboBox::textActivated, this, &PreferencesWindow::choosePort);
 
     QWidget* path = panel(135, LangKey("PrefsPathCaptionTxt"));
@@ -74,7 +69,8 @@ PreferencesWindow::PreferencesWindow(Station& station, CustomButtons& buttons, M
     path_->setObjectName(QStringLiteral("pathField"));
     path_->setGeometry(20, 60, 390, 25);
     path_->setEnabled(false);
-    (new ButtonCanvas(buttons_, gadget::kPrefsBrowse, path))->setGeometry(410, 60, 35, 25);
+    addButton(gadget::kPrefsBrowse, whenShown(&PreferencesWindow::browseDataPath), path)
+        ->setGeometry(410, 60, 35, 25);
 
     QWidget* language = panel(250, LangKey("PrefsLanguagesCaptionTxt"));
     label(language, 20, 30, 425, 25, LangKey("PrefsLanguagesHints"));
@@ -89,6 +85,7 @@ PreferencesWindow::PreferencesWindow(Station& station, CustomButtons& buttons, M
     size_->setObjectName(QStringLiteral("sizeField"));
     size_->setGeometry(20, 60, 60, 25);
     InstallCharacterFilter(size_, QString::fromLatin1(charset::kDigits));
+    connect(size_, &QLineEdit::textChanged, &model_, &PreferencesModel::setRecordingSize);
     label(recording, 90, 65, 200, 20, LangKey("PrefsMonitoringMb"));
 
     for (const QRect& r : {QRect(0, 485, 1015, 5), QRect(505, 0, 5, 485)}) {
@@ -97,18 +94,16 @@ PreferencesWindow::PreferencesWindow(Station& station, CustomButtons& buttons, M
         line->setFrameShape(r.width() > r.height() ? QFrame::HLine : QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
     }
-    (new ButtonCanvas(buttons_, gadget::kPrefsClose, this))->setGeometry(845, 505, 150, 30);
+    addButton(gadget::kPrefsClose, whenShown(&PreferencesWindow::closePreferences))
+        ->setGeometry(845, 505, 150, 30);
 
-    connect(&buttons_, &CustomButtons::clicked, this, [this](int gadget) {
-        if (!isVisible())
-            return;
-        if (gadget == gadget::kPrefsRefresh)
-            refreshPorts();
-        else if (gadget == gadget::kPrefsBrowse)
-            browseDataPath();
-        else if (gadget == gadget::kPrefsClose)
-            closePreferences();
-    });
+    connect(&model_, &PreferencesModel::portsChanged, this, &PreferencesWindow::showPorts);
+    connect(&model_, &PreferencesModel::languagesChanged, this, &PreferencesWindow::showLanguages);
+    connect(&model_, &PreferencesModel::dataPathChanged, this,
+            [this] { path_->setText(model_.dataPath()); });
+    connect(&model_, &PreferencesModel::recordingSizeChanged, this,
+            [this] { size_->setText(model_.recordingSize()); });
+    connect(&model_, &PreferencesModel::tedsModeChanged, this, &PreferencesWindow::showLock);
     retranslate();
 }
 
@@ -118,82 +113,61 @@ void PreferencesWindow::retranslate() {
 }
 
 void PreferencesWindow::installShortcuts() {
-    buttons_.InstallShortcut(this, gadget::kPrefsRefresh);
-    buttons_.InstallShortcut(this, gadget::kPrefsClose);
+    installButtonShortcut(gadget::kPrefsRefresh);
+    installButtonShortcut(gadget::kPrefsClose);
 }
 
 void PreferencesWindow::setTedsMode(bool teds) {
-    port_->setEnabled(!teds);
+    model_.setTedsMode(teds);
+    showLock(teds);
+}
+
+void PreferencesWindow::showLock(bool teds) {
+    portChoice()->setEnabled(!teds);
     size_->setEnabled(!teds);
-    buttons_.Disable(gadget::kPrefsRefresh, teds);
+    buttons().Disable(gadget::kPrefsRefresh, teds);
 }
 
 void PreferencesWindow::open() {
     show();
     raise();
-    main_.setCaption(QStringLiteral("PrefsTitle"));
-    fillLanguages();
-    refreshPorts();
-    const int size =
-        station_.settings.readInt(QStringLiteral("Logfile"), QStringLiteral("MaxSize"), 0);
-    size_->setText(QString::number(size == 0 ? 1 : size));
-    path_->setText(station_.paths.dataPath);
+    main().setCaption(QStringLiteral("PrefsTitle"));
+    model_.load();
 }
 
-void PreferencesWindow::fillLanguages() {
+void PreferencesWindow::showLanguages() {
     language_->clear();
-    language_->addItems(LanguageList(station_.paths.languagesFolder()));
-    const QString stored =
-        station_.settings.read(QStringLiteral("Settings"), QStringLiteral("Language"));
-    const QString current =
-        stored.isEmpty() ? QStringLiteral("Deutsch") : stored.section(QLatin1Char('.'), 0, 0);
-    language_->setCurrentIndex(language_->findText(current));
+    language_->addItems(model_.languages());
+    language_->setCurrentIndex(language_->findText(model_.language()));
+}
+
+void PreferencesWindow::showPorts() {
+    port_->clear();
+    port_->addItems(model_.portItems());
+    port_->setCurrentIndex(model_.portIndex());
 }
 
 void PreferencesWindow::refreshPorts() {
-    const PortChoice choice = FillPortChoice(listPorts_(), station_.port.Nr);
-    if (choice.replaceItems)
-        port_->clear();
-    port_->addItems(choice.items);
-    port_->setCurrentIndex(choice.selected);
+    model_.refreshPorts();
 }
 
 void PreferencesWindow::choosePort(const QString& itemText) {
-    if (!IsUsbPortChoice(itemText))
-        return;
-    ApplyPortChoice(station_.port, itemText, station_.settings);
-    station_.port.section = QString::fromLatin1(kPortChoiceSection);
-    LoadPortSettings(station_.port, station_.settings);
-    OpenPort(station_.port);
+    model_.choosePort(itemText);
 }
 
 void PreferencesWindow::chooseLanguage(const QString& name) {
-    const QString file = name + QStringLiteral(".lng");
-    if (file == station_.settings.read(QStringLiteral("Settings"), QStringLiteral("Language")))
-        return;
-    station_.settings.write(QStringLiteral("Settings"), QStringLiteral("Language"), file);
-    main_.message(LookupText("MsgTxt_6"), kPrefsWindow);
+    model_.chooseLanguage(name, user());
 }
 
 void PreferencesWindow::browseDataPath() {
-    const QString chosen = chooseFolder_(LookupText("PrefsPathHints"), station_.paths.dataPath);
-    if (chosen.isEmpty())
-        return;
-    const QString folder = WithSeparator(chosen);
-    station_.settings.write(QStringLiteral("Settings"), QStringLiteral("DataPath"), folder);
-    path_->setText(folder);
-    station_.paths.dataPath = folder;
-    CreateDataFolders(folder, false);
+    model_.chooseDataPath(chooseFolder_(LookupText("PrefsPathHints"), model_.dataPath()));
 }
 
 void PreferencesWindow::closePreferences() {
-    station_.settings.write(QStringLiteral("Logfile"), QStringLiteral("MaxSize"), size_->text());
+    model_.setRecordingSize(size_->text());
+    const QString caption = model_.close();
     hide();
-    if (station_.tedsMode) {
-        main_.setCaption(QStringLiteral("TedsTitle"));
-    } else {
-        main_.setCaption(QStringLiteral("MainTitle"));
-    }
+    main().setCaption(caption);
 }
 
 }  // namespace bp

@@ -1,5 +1,5 @@
-// The Preferences window: the adapter's serial port, the data path, the language and the size
-// of recording files. Every choice is written at once, the recording size when it closes.
+// The Preferences window: shows the PreferencesModel (port, data path, language, recording size)
+// and hands the user's choices to it.
 #pragma once
 
 #include <QComboBox>
@@ -8,20 +8,18 @@
 #include <functional>
 #include <vector>
 
-#include "app/overlay_window.h"
+#include "app/tool_window.h"
 #include "link/port_list.h"
+#include "station/preferences_model.h"
 
 namespace bp {
 
-class CustomButtons;
-class MainWindow;
-struct Station;
-
-class PreferencesWindow : public OverlayWindow {
+class PreferencesWindow : public ToolWindow {
     Q_OBJECT
 public:
-    PreferencesWindow(Station& station, CustomButtons& buttons, MainWindow& main,
-                      QWidget* parent = nullptr);
+    PreferencesWindow(const ToolContext& context, QWidget* parent = nullptr);
+
+    PreferencesModel& model() { return model_; }
 
     void retranslate();
     void installShortcuts();
@@ -45,7 +43,7 @@ public:
     void setFolderChooser(std::function<QString(const QString&, const QString&)> choose) {
         chooseFolder_ = std::move(choose);
     }
-    void setPortLister(std::function<PortList()> list) { listPorts_ = std::move(list); }
+    void setPortLister(std::function<PortList()> list) { model_.setPortLister(std::move(list)); }
 
     QComboBox* portChoice() const { return port_; }
     QComboBox* languageChoice() const { return language_; }
@@ -53,18 +51,17 @@ public:
     QLineEdit* sizeField() const { return size_; }
 
 private:
-    void fillLanguages();
+    void showPorts();
+    void showLanguages();
+    void showLock(bool teds);
 
-    Station& station_;
-    CustomButtons& buttons_;
-    MainWindow& main_;
+    PreferencesModel model_;
     std::vector<std::pair<QLabel*, const char*>> keyed_;
     QComboBox* port_ = nullptr;
     QComboBox* language_ = nullptr;
     QLineEdit* path_ = nullptr;
     QLineEdit* size_ = nullptr;
     std::function<QString(const QString&, const QString&)> chooseFolder_;
-    std::function<PortList()> listPorts_;
 };
 
 }  // namespace bp
