@@ -101,8 +101,8 @@ SensorBlockValues SensorBlockFromImage(const AdapterImage& image, int sensor) {
 }
 
 int ReadCalibrationFromAdapter(AdapterPort& port, AdapterImage& image, CalibrationModel& model) {
-    PortTransaction hold(port);
-    if (OpenPort(port) != 1) {
+    OpenedPort opened(port);
+    if (!opened.opened()) {
         return 0;
     }
     const bool read = ReadImage(port, image) == kImageOk;
@@ -110,17 +110,15 @@ int ReadCalibrationFromAdapter(AdapterPort& port, AdapterImage& image, Calibrati
         DecodeCalibration(image, model.data);
     }
     model.backup = model.data;
-    ClosePort(port);
     return read ? 1 : 0;
 }
 
 int WriteCalibrationToAdapter(AdapterPort& port, const CalibrationData& data, bool stored) {
-    PortTransaction hold(port);
-    if (OpenPort(port) != 1) {
+    OpenedPort opened(port);
+    if (!opened.opened()) {
         return 0;
     }
     SendAdapterWrites(port, CalibrationWrites(data, stored));
-    ClosePort(port);
     return 1;
 }
 

@@ -180,13 +180,8 @@ std::vector<AdapterWrite> ConfigurationWrites(const AdapterConfiguration& c) {
 
 int ReadConfigurationFromAdapter(AdapterPort& port, AdapterImage& image,
                                  AdapterConfiguration& config) {
-    PortTransaction hold(port);
-    if (OpenPort(port) != 1) {
-        ResetConfiguration(config);
-        return 0;
-    }
-    if (ReadImage(port, image) < 1) {
-        ClosePort(port);
+    OpenedPort opened(port);
+    if (!opened.opened() || ReadImage(port, image) < 1) {
         ResetConfiguration(config);
         return 0;
     }
@@ -197,17 +192,15 @@ int ReadConfigurationFromAdapter(AdapterPort& port, AdapterImage& image,
         ++marks;
     }
     config.AdapterProps.ElectronicFirmware = firmware.mid(marks);
-    ClosePort(port);
     return 1;
 }
 
 int WriteConfigurationToAdapter(AdapterPort& port, const AdapterConfiguration& config) {
-    PortTransaction hold(port);
-    if (OpenPort(port) != 1) {
+    OpenedPort opened(port);
+    if (!opened.opened()) {
         return 0;
     }
     SendAdapterWrites(port, ConfigurationWrites(config));
-    ClosePort(port);
     return 1;
 }
 

@@ -76,6 +76,30 @@ private:
     AdapterPort& port_;
 };
 
+// A transaction with the port opened for it: opens on construction (check opened()), closes at the
+// end of the scope or at close(), on every way out of the sequence.
+class OpenedPort {
+public:
+    explicit OpenedPort(AdapterPort& port)
+        : port_(port), hold_(port), opened_(OpenPort(port) == 1) {}
+    ~OpenedPort() { close(); }
+    OpenedPort(const OpenedPort&) = delete;
+    OpenedPort& operator=(const OpenedPort&) = delete;
+
+    bool opened() const { return opened_; }
+    // Closes before the end of the scope (the transaction is still held until then).
+    void close() {
+        if (opened_)
+            ClosePort(port_);
+        opened_ = false;
+    }
+
+private:
+    AdapterPort& port_;
+    PortTransaction hold_;
+    bool opened_;
+};
+
 inline bool PortBusy(const AdapterPort& port) {
     return port.transactionDepth > 0;
 }

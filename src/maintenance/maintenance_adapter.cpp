@@ -89,19 +89,13 @@ void DecodeMaintenance(const AdapterImage& image, MaintenanceData& d) {
 }
 
 int ReadMaintenance(AdapterPort& port, AdapterImage& image, MaintenanceData& data) {
-    PortTransaction hold(port);
-    if (OpenPort(port) != 1) {
+    OpenedPort opened(port);
+    if (!opened.opened() || ReadImage(port, image) != kImageOk) {
         data = MaintenanceData{};
-        return 0;
-    }
-    if (ReadImage(port, image) != kImageOk) {
-        data = MaintenanceData{};
-        ClosePort(port);
         return 0;
     }
     data.firmware = SendCommand(port, QStringLiteral("ver"), kVerTimeoutMs, 1);
     DecodeMaintenance(image, data);
-    ClosePort(port);
     return 1;
 }
 
@@ -113,8 +107,8 @@ std::vector<AdapterWrite> MaintenanceWrites(const MaintenanceData& data) {
 }
 
 int ConcludeMaintenanceDownload(AdapterPort& port, UserSide& user) {
-    PortTransaction hold(port);
-    if (OpenPort(port) != 1) {
+    OpenedPort opened(port);
+    if (!opened.opened()) {
         return 0;
     }
     user.progress(25);
@@ -127,7 +121,7 @@ int ConcludeMaintenanceDownload(AdapterPort& port, UserSide& user) {
         user.progress(100);
         user.pause(250);
     }
-    ClosePort(port);
+    opened.close();
     user.progress(0);
     return reply.isEmpty() || reply == QStringLiteral("0") ? 0 : 1;
 }
@@ -187,10 +181,9 @@ MaintenanceDownloadResult DownloadMaintenance(MaintenanceContext& ctx,
     SaveMaintenanceBackup(ctx.config, ctx.data, backup);
 
     {
-        PortTransaction hold(ctx.port);
-        if (OpenPort(ctx.port) == 1) {
+        OpenedPort opened(ctx.port);
+        if (opened.opened()) {
             SendAdapterWrites(ctx.port, MaintenanceWrites(ctx.data));
-            ClosePort(ctx.port);
         }
     }
     const int stored = ConcludeMaintenanceDownload(ctx.port, user);

@@ -18,8 +18,8 @@ bool refused(const QString& reply) {
 }  // namespace
 
 int StoreToFlash(AdapterPort& port, UserSide& user) {
-    PortTransaction hold(port);
-    if (OpenPort(port) != 1) {
+    OpenedPort opened(port);
+    if (!opened.opened()) {
         return 0;
     }
     user.progress(0);
@@ -42,13 +42,12 @@ int StoreToFlash(AdapterPort& port, UserSide& user) {
         user.progress(100);
         user.pause(250);
     }
-    ClosePort(port);
     return failed ? 0 : 1;
 }
 
 int StoreToFlashQuiet(AdapterPort& port) {
-    PortTransaction hold(port);
-    if (OpenPort(port) != 1) {
+    OpenedPort opened(port);
+    if (!opened.opened()) {
         return 0;
     }
     QString reply = SendCommand(port, QStringLiteral("sdf"), kSdfTimeoutMs, 0);
@@ -63,7 +62,6 @@ int StoreToFlashQuiet(AdapterPort& port) {
             }
         }
     }
-    ClosePort(port);
     return failed ? 0 : 1;
 }
 
