@@ -1,10 +1,11 @@
-// boxpilotctl's command table and what every command gets: the output streams, the adapter's port
-// (set up, closed) and the --json switch. A new command is one line in kCommands (cli/commands.cpp)
-// and a function of type CliRun declared below.
+// boxpilotctl's command table, its exit codes and the one context every command gets: the output
+// streams, the adapter's port (set up, closed) and the --json switch. A new command is one line in
+// kCommands (cli/commands.cpp) and a function of type CliRun declared below.
 #pragma once
 
 #include "link/adapter_port.h"
 
+#include <QDateTime>
 #include <QIODevice>
 #include <QStringList>
 #include <QTextStream>
@@ -13,24 +14,43 @@
 
 namespace bp::cli {
 
-// Exit codes.
+// Exit codes, the same for every command.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;   // the device answered, but not as required
 inline constexpr int kExitUsage = 2;    // wrong command line
 inline constexpr int kExitNoPort = 3;   // no such port, or it cannot be opened
 inline constexpr int kExitTimeout = 4;  // no answer within the time limits
 inline constexpr int kExitCorrupt = 5;  // checksum, echo or length wrong
+inline constexpr int kExitRefused = 6;  // a file refused: seal broken, unreadable
+
+// The exit codes as the help text lists them.
+struct ExitCodeText {
+    int code;
+    const char* meaning;
+};
+inline constexpr ExitCodeText kExitCodes[] = {
+    {kExitOk, "success"},
+    {kExitFailed, "unexpected answer"},
+    {kExitUsage, "usage"},
+    {kExitNoPort, "no port"},
+    {kExitTimeout, "time-out"},
+    {kExitCorrupt, "checksum/echo/length error"},
+    {kExitRefused, "file refused (seal broken or unreadable)"},
+};
 
 struct CliContext {
     QTextStream& out;
     QTextStream& err;
-    QIODevice& rawOut;  // binary output (image --raw)
     // The device's port with its line settings, closed; null when none was found (then
     // portError says why). Commands open and close it themselves.
     AdapterPort* port = nullptr;
-    QString portError;
-    QString portLabel;  // "USBSER900 (/dev/pts/3)" for messages
+    QString portError{};
     bool json = false;
+    // The time stamp of automatic project names and the default production date; empty means
+    // now (tests fix it).
+    std::function<QDateTime()> now{};
+    QString portLabel{};          // "USBSER900 (/dev/pts/3)" for messages
+    QIODevice* rawOut = nullptr;  // binary output (image --raw)
 };
 
 using CliRun = int (*)(const QStringList& args, CliContext& ctx);

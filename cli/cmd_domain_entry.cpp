@@ -4,27 +4,17 @@
 
 namespace bp::cli {
 
-namespace {
-
-int runDomain(int (*command)(const QStringList&, DomainCommandIo&), const QStringList& args,
-              CliContext& ctx) {
-    DomainCommandIo io{ctx.out, ctx.err, ctx.port, ctx.portError, ctx.json, {}};
-    return command(args, io);
-}
-
-}  // namespace
-
 int RunConfig(const QStringList& args, CliContext& ctx) {
-    return runDomain(RunConfigCommand, args, ctx);
+    return RunConfigCommand(args, ctx);
 }
 int RunCal(const QStringList& args, CliContext& ctx) {
-    return runDomain(RunCalCommand, args, ctx);
+    return RunCalCommand(args, ctx);
 }
 int RunProject(const QStringList& args, CliContext& ctx) {
-    return runDomain(RunProjectCommand, args, ctx);
+    return RunProjectCommand(args, ctx);
 }
 int RunMaintenance(const QStringList& args, CliContext& ctx) {
-    return runDomain(RunMaintenanceCommand, args, ctx);
+    return RunMaintenanceCommand(args, ctx);
 }
 
 }  // namespace bp::cli

@@ -354,8 +354,8 @@ int RunImage(const QStringList& argsIn, CliContext& ctx) {
             return kExitCorrupt;
     }
     if (raw) {
-        ctx.rawOut.write(reinterpret_cast<const char*>(image.bytes.data()),
-                         static_cast<qint64>(image.bytes.size()));
+        ctx.rawOut->write(reinterpret_cast<const char*>(image.bytes.data()),
+                          static_cast<qint64>(image.bytes.size()));
     } else if (ctx.json) {
         PrintJson(ctx, ImageJson(image));
     } else {

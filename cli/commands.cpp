@@ -43,9 +43,20 @@ QString Help() {
                  .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.usage),
                       QString::fromLatin1(c.summary));
     }
-    h += QStringLiteral(
-        "\nExit codes: 0 success, 1 unexpected answer, 2 usage, 3 no port, 4 time-out,\n"
-        "5 checksum/echo/length error, 6 file refused (seal broken or unreadable).\n");
+    // The exit-code table as a paragraph of lines up to 79 characters.
+    QString line = QStringLiteral("Exit codes:");
+    for (const ExitCodeText& e : kExitCodes) {
+        const QString item = QStringLiteral("%1 %2%3").arg(e.code).arg(
+            QLatin1String(e.meaning),
+            &e == std::end(kExitCodes) - 1 ? QStringLiteral(".") : QStringLiteral(","));
+        if (line.size() + 1 + item.size() > 79) {
+            h += QLatin1Char('\n') + line;
+            line = item;
+        } else {
+            line += QLatin1Char(' ') + item;
+        }
+    }
+    h += QLatin1Char('\n') + line + QLatin1Char('\n');
     return h;
 }
 
@@ -165,7 +176,8 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err, QIODev
     port.section = QStringLiteral("VirtCom");
     ApplyPortDefaults(port);
     port.Baudrate = baud;
-    CliContext ctx{out, err, rawOut, nullptr, {}, {}, false};
+    CliContext ctx{out, err};
+    ctx.rawOut = &rawOut;
     ctx.json = json;
     bool havePort = false;
     if (env.preparePort) {
