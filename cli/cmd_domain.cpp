@@ -80,26 +80,27 @@ QJsonObject configurationJson(const AdapterConfiguration& c) {
                                    {"WithPinole", s.WithPinole}});
     }
     const auto& p = c.AdapterProps;
-    return {{"Buttons", switchesJson(c.Buttons)},
-            {"Leds", switchesJson(c.Leds)},
-            {"Pinole", QJsonObject{{"AppendSensor", c.Pinole.AppendSensor},
-                                   {"LevelLower", c.Pinole.LevelLower},
-                                   {"LevelUpper", c.Pinole.LevelUpper}}},
-            {"Sensors", sensors},
-            {"AdapterProps", QJsonObject{{"ElectronicFirmware", p.ElectronicFirmware},
-                                         {"ElectronicProductionDate", p.ElectronicProductionDate},
-                                         {"ElectronicID", p.ElectronicID},
-                                         {"ElectronicROMID", p.ElectronicROMID},
-                                         {"AdapterProductionDate", p.AdapterProductionDate},
-                                         {"AdapterID", p.AdapterID},
-                                         {"AdapterROMID", p.AdapterROMID},
-                                         {"AdapterCyclesTotal", p.AdapterCyclesTotal},
-                                         {"AdapterSignature", p.AdapterSignature},
-                                         {"AdapterDevice", p.AdapterDevice},
-                                         {"AdapterType", p.AdapterType}}},
-            {"MaintProps", counterJson(c.MaintProps, "MaintCounter")},
-            {"CalibProps", counterJson(c.CalibProps, "CalibCounter")},
-            {"ValvesProps", counterJson(c.ValvesProps, "ReplacesCounter")}};
+    QJsonObject json{
+        {"Buttons", switchesJson(c.Buttons)},
+        {"Leds", switchesJson(c.Leds)},
+        {"Pinole", QJsonObject{{"AppendSensor", c.Pinole.AppendSensor},
+                               {"LevelLower", c.Pinole.LevelLower},
+                               {"LevelUpper", c.Pinole.LevelUpper}}},
+        {"Sensors", sensors},
+        {"AdapterProps", QJsonObject{{"ElectronicFirmware", p.ElectronicFirmware},
+                                     {"ElectronicProductionDate", p.ElectronicProductionDate},
+                                     {"ElectronicID", p.ElectronicID},
+                                     {"ElectronicROMID", p.ElectronicROMID},
+                                     {"AdapterProductionDate", p.AdapterProductionDate},
+                                     {"AdapterID", p.AdapterID},
+                                     {"AdapterROMID", p.AdapterROMID},
+                                     {"AdapterCyclesTotal", p.AdapterCyclesTotal},
+                                     {"AdapterSignature", p.AdapterSignature},
+                                     {"AdapterDevice", p.AdapterDevice},
+                                     {"AdapterType", p.AdapterType}}}};
+    for (const CounterGroupLayout& g : kCounterGroups)
+        json.insert(QLatin1String(g.confGroup), counterJson(c.*g.props, g.countKey));
+    return json;
 }
 
 QJsonObject calibrationJson(const CalibrationData& d) {

@@ -1,6 +1,7 @@
 // boxpilotctl ports, ver, image and mup: the port list and the three exchanges with the adapter.
 #include "cli/cli.h"
 
+#include "config/config_adapter.h"
 #include "link/exchange.h"
 #include "link/image_map.h"
 #include "link/port_list.h"
@@ -180,20 +181,16 @@ void PrintImage(CliContext& ctx, const AdapterImage& im) {
     o << "Cycles       " << Read(im, ImageFieldId::AdapterCyclesTotal) << " total\n";
     const struct {
         const char* name;
-        ImageFieldId actual, limit, date, sig, count;
+        const CounterFields& fields;
     } groups[] = {
-        {"Valves    ", ImageFieldId::ValvesActualCycles, ImageFieldId::ValvesMaxCycles,
-         ImageFieldId::ValvesLastDate, ImageFieldId::ValvesSignature,
-         ImageFieldId::ReplacesCounter},
-        {"Seals     ", ImageFieldId::MaintActualCycles, ImageFieldId::MaintMaxCycles,
-         ImageFieldId::MaintLastDate, ImageFieldId::MaintSignature, ImageFieldId::MaintCounter},
-        {"Calibrated", ImageFieldId::CalibActualCycles, ImageFieldId::CalibMaxCycles,
-         ImageFieldId::CalibLastDate, ImageFieldId::CalibSignature, ImageFieldId::CalibCounter},
+        {"Valves    ", kValveFields},
+        {"Seals     ", kSealFields},
+        {"Calibrated", kCalibrationFields},
     };
-    for (const auto& g : groups) {
-        o << g.name << "   " << Read(im, g.actual) << " of " << Read(im, g.limit)
-          << " cycles, last " << Read(im, g.date) << " by " << Read(im, g.sig) << ", "
-          << Read(im, g.count) << " times\n";
+    for (const auto& [name, f] : groups) {
+        o << name << "   " << Read(im, f.actual) << " of " << Read(im, f.limit) << " cycles, last "
+          << Read(im, f.date) << " by " << Read(im, f.signature) << ", " << Read(im, f.count)
+          << " times\n";
     }
     o << "Quill levels " << Read(im, ImageFieldId::LevelLower) << " .. "
       << Read(im, ImageFieldId::LevelUpper) << " mV\n";

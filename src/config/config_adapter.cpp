@@ -18,27 +18,31 @@ std::uint16_t u16(const AdapterImage& image, int sensor, SensorFieldId id) {
     return ImageU16(image, SensorField(sensor, id).offset);
 }
 
-void decodeCounter(const AdapterImage& image, const CounterFields& f, CounterProps& props) {
-    props.ActualCycles = i32(image, f.actual);
-    props.MaxCycles = i32(image, f.limit);
-    props.Counter = u16(image, f.count);
-    props.LastDate = ReadDate(image, Field(f.date));
-    props.Signature = ReadChars(image, Field(f.signature));
-}
-
-void writeCounter(AdapterWriteList& w, const CounterFields& f, const CounterProps& props) {
-    w.u32(Field(f.actual), static_cast<std::uint32_t>(props.ActualCycles));
-    w.u32(Field(f.limit), static_cast<std::uint32_t>(props.MaxCycles));
-    w.u16(Field(f.count), static_cast<std::uint16_t>(props.Counter));
-    w.date(Field(f.date), props.LastDate);
-    w.chars(Field(f.signature), props.Signature);
-}
-
 QString upperHex(std::uint32_t value) {
     return QString::number(value, 16).toUpper();
 }
 
 }  // namespace
+
+CounterProps DecodeCounterGroup(const AdapterImage& image, const CounterFields& f) {
+    CounterProps props;
+    props.ActualCycles = i32(image, f.actual);
+    props.MaxCycles = i32(image, f.limit);
+    props.Counter = u16(image, f.count);
+    props.LastDate = ReadDate(image, Field(f.date));
+    props.Signature = ReadChars(image, Field(f.signature));
+    return props;
+}
+
+void WriteCounterGroup(AdapterWriteList& w, const CounterFields& f, const CounterProps& props,
+                       bool withLimit) {
+    w.u32(Field(f.actual), static_cast<std::uint32_t>(props.ActualCycles));
+    if (withLimit)
+        w.u32(Field(f.limit), static_cast<std::uint32_t>(props.MaxCycles));
+    w.u16(Field(f.count), static_cast<std::uint16_t>(props.Counter));
+    w.date(Field(f.date), props.LastDate);
+    w.chars(Field(f.signature), props.Signature);
+}
 
 void DecodeSwitchWord(std::uint16_t word, std::array<SwitchConfig, 4>& elements) {
     const ElementWord bits = DecodeElementWord(word);
@@ -149,9 +153,8 @@ void DecodeConfiguration(const AdapterImage& image, AdapterConfiguration& c) {
     p.AdapterDevice = kind.device;
     p.AdapterType = kind.type;
 
-    decodeCounter(image, kSealFields, c.MaintProps);
-    decodeCounter(image, kCalibrationFields, c.CalibProps);
-    decodeCounter(image, kValveFields, c.ValvesProps);
+    for (const CounterGroupLayout& g : kCounterGroups)
+        c.*g.props = DecodeCounterGroup(image, g.fields);
 }
 
 std::vector<AdapterWrite> ConfigurationWrites(const AdapterConfiguration& c) {
@@ -172,9 +175,8 @@ std::vector<AdapterWrite> ConfigurationWrites(const AdapterConfiguration& c) {
     w.chars(Field(F::AdapterID), p.AdapterID);
     w.chars(Field(F::AdapterSignature), p.AdapterSignature);
     w.u32(Field(F::AdapterCyclesTotal), static_cast<std::uint32_t>(p.AdapterCyclesTotal));
-    writeCounter(w, kSealFields, c.MaintProps);
-    writeCounter(w, kCalibrationFields, c.CalibProps);
-    writeCounter(w, kValveFields, c.ValvesProps);
+    for (const CounterGroupLayout& g : kCounterGroups)
+        WriteCounterGroup(w, g.fields, c.*g.props, true);
     return w.items();
 }
 

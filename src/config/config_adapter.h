@@ -32,6 +32,27 @@ inline constexpr CounterFields kValveFields{
     ImageFieldId::ValvesMaxCycles, ImageFieldId::ValvesActualCycles, ImageFieldId::ValvesLastDate,
     ImageFieldId::ValvesSignature, ImageFieldId::ReplacesCounter};
 
+// One service-counter group: its image fields, its group and count key in .conf files and its
+// member of the configuration record.
+struct CounterGroupLayout {
+    const char* confGroup;  // MaintProps, CalibProps, ValvesProps
+    const char* countKey;   // MaintCounter, CalibCounter, ReplacesCounter
+    CounterFields fields;
+    CounterProps AdapterConfiguration::*props;
+};
+inline constexpr CounterGroupLayout kCounterGroups[] = {
+    {"MaintProps", "MaintCounter", kSealFields, &AdapterConfiguration::MaintProps},
+    {"CalibProps", "CalibCounter", kCalibrationFields, &AdapterConfiguration::CalibProps},
+    {"ValvesProps", "ReplacesCounter", kValveFields, &AdapterConfiguration::ValvesProps},
+};
+
+// A group's values as the image holds them (the count is 16 bits wide).
+CounterProps DecodeCounterGroup(const AdapterImage& image, const CounterFields& fields);
+// Writes a group back: actual cycles, count, date and signature, and the limit only `withLimit`
+// (a configuration download sets it, a service download leaves it).
+void WriteCounterGroup(AdapterWriteList& w, const CounterFields& fields, const CounterProps& props,
+                       bool withLimit);
+
 // Colour and fitted bits of four elements, element 1 in the lowest 4 bits.
 void DecodeSwitchWord(std::uint16_t word, std::array<SwitchConfig, 4>& elements);
 std::uint16_t EncodeSwitchWord(const std::array<SwitchConfig, 4>& elements);

@@ -1,5 +1,6 @@
 #include "config/config_file.h"
 
+#include "config/config_adapter.h"
 #include "files/ini_file.h"
 
 #include <QFileInfo>
@@ -81,18 +82,14 @@ constexpr Key<AdapterProps> kAdapterKeys[] = {
     Int("AdapterDevice", &AdapterProps::AdapterDevice),
     Int("AdapterType", &AdapterProps::AdapterType),
 };
-// A counter group's count key is named after the group (MaintCounter, CalibCounter,
-// ReplacesCounter).
-constexpr std::array<Key<CounterProps>, 5> CounterKeys(const char* countKey) {
+// A counter group's count key is named after the group (CounterGroupLayout::countKey).
+std::array<Key<CounterProps>, 5> counterKeys(const char* countKey) {
     return {
         Int("ActualCycles", &CounterProps::ActualCycles), Int(countKey, &CounterProps::Counter),
         Int("MaxCycles", &CounterProps::MaxCycles),       Text("LastDate", &CounterProps::LastDate),
         Text("Signature", &CounterProps::Signature),
     };
 }
-constexpr auto kMaintKeys = CounterKeys("MaintCounter");
-constexpr auto kCalibKeys = CounterKeys("CalibCounter");
-constexpr auto kValvesKeys = CounterKeys("ReplacesCounter");
 constexpr Key<SensorRecord> kSensorKeys[] = {
     Int("Type", &SensorRecord::Type),
     Int("OutputMin", &SensorRecord::OutputMin),
@@ -135,9 +132,8 @@ void forEachGroup(Config& c, Visit&& visit) {
         visit(numbered("Led ", i + 1), c.Leds[i], kSwitchKeys);
     visit(QStringLiteral("Pinole"), c.Pinole, kPinoleKeys);
     visit(QStringLiteral("AdapterProps"), c.AdapterProps, kAdapterKeys);
-    visit(QStringLiteral("MaintProps"), c.MaintProps, kMaintKeys);
-    visit(QStringLiteral("CalibProps"), c.CalibProps, kCalibKeys);
-    visit(QStringLiteral("ValvesProps"), c.ValvesProps, kValvesKeys);
+    for (const CounterGroupLayout& g : kCounterGroups)
+        visit(QLatin1String(g.confGroup), c.*g.props, counterKeys(g.countKey));
     for (int i = 0; i < kSensorCount; ++i)
         visit(numbered("Sensor ", i + 1), c.Sensors[i], kSensorKeys);
 }

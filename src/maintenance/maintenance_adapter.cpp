@@ -17,19 +17,14 @@ namespace {
 
 using F = ImageFieldId;
 
+// The window's names for the fields of a counter group; the image layout is the configuration's.
 void decodeGroup(const AdapterImage& image, const CounterFields& f, MaintenanceGroup& g) {
-    g.actualCycles = ImageI32(image, Field(f.actual).offset);
-    g.limit = ImageI32(image, Field(f.limit).offset);
-    g.count = ImageU16(image, Field(f.count).offset);
-    g.lastDate = ReadDate(image, Field(f.date));
-    g.signature = ReadChars(image, Field(f.signature));
+    const CounterProps p = DecodeCounterGroup(image, f);
+    g = {p.ActualCycles, p.MaxCycles, p.Counter, p.LastDate, p.Signature};
 }
 
 void writeGroup(AdapterWriteList& w, const CounterFields& f, const MaintenanceGroup& g) {
-    w.u32(Field(f.actual), static_cast<std::uint32_t>(g.actualCycles));
-    w.u16(Field(f.count), static_cast<std::uint16_t>(g.count));
-    w.date(Field(f.date), g.lastDate);
-    w.chars(Field(f.signature), g.signature);
+    WriteCounterGroup(w, f, {g.actualCycles, g.limit, g.count, g.lastDate, g.signature}, false);
 }
 
 void overwriteGroup(IniFile& file, const QString& group, const MaintenanceGroup& g) {
