@@ -272,7 +272,7 @@ void Application::supervisionTick() {
     if (station_.status.connection != before) {
         static constexpr const char* kStates[] = {"none", "connected", "firmware-update device"};
         const std::int32_t state = station_.status.connection;
-        qInfo("connection: %s (COM%d)%s%s", state >= 0 && state <= 2 ? kStates[state] : "?",
+        qInfo("connection: %s on COM%d%s%s", state >= 0 && state <= 2 ? kStates[state] : "?",
               station_.port.Nr, station_.status.version.isEmpty() ? "" : ", firmware ",
               qPrintable(station_.status.version));
     }
