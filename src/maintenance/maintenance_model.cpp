@@ -135,6 +135,11 @@ void MaintenanceModel::tick() {
 }
 
 MaintenanceDownloadResult MaintenanceModel::download(UserSide& user) {
+    // The button shows the last check; a signature emptied since then must not go out unsigned.
+    if (!MaintenanceDownloadReady(flags(), seal_.controls.signature, valve_.controls.signature)) {
+        tick();
+        return MaintenanceDownloadResult::Cancelled;
+    }
     TickSuspension suspended(station_.ticks);
     MaintenanceContext ctx{station_.port,
                            station_.configuration,

@@ -47,6 +47,7 @@ public:
     // The 500 ms rule: each group is ready when unmodified or signed. Announces the button's
     // state only when it differs from the last tick's.
     void tick();
+    // Runs only when the rule holds now (the button may still show the last check's state).
     MaintenanceDownloadResult download(UserSide& user);
     // The "return" button: asks before dropping edits; false when the window stays.
     bool close(UserSide& user);

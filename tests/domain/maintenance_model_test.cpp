@@ -161,6 +161,11 @@ TEST_F(MaintenanceFlow, CyclesAloneDateTheServiceTodayWithoutCounting) {
     EXPECT_EQ(model_.data().valves.lastDate, kToday);
     EXPECT_TRUE(valve().signatureCleared);
     EXPECT_TRUE(valve().signatureHighlighted);
+    // Unsigned, nothing goes out, even before the next check has disabled the button.
+    ASSERT_TRUE(model_.downloadEnabled());
+    EXPECT_EQ(model_.download(user_), MaintenanceDownloadResult::Cancelled);
+    EXPECT_TRUE(user_.log.isEmpty());
+    EXPECT_FALSE(model_.downloadEnabled());
     model_.editSignature(MaintenancePart::Valve, "AB");
     EXPECT_EQ(valve().controls.signature, "AB");
 
