@@ -30,6 +30,11 @@ bool TickOwner::hasHandler(TickHandler kind) const {
     return static_cast<bool>(handlers_[static_cast<std::size_t>(kind)]);
 }
 
+void TickOwner::runHandler(TickHandler kind) {
+    if (const auto& run = handlers_[static_cast<std::size_t>(kind)])
+        run();
+}
+
 void TickOwner::attach(TickHandler kind) {
     const bool changed = kind != attached_;
     attached_ = kind;

@@ -30,6 +30,9 @@ public:
     // monitor and calibration models for theirs). An empty function unsets it.
     void setHandler(TickHandler kind, std::function<void()> run);
     bool hasHandler(TickHandler kind) const;
+    // Runs a handler's function directly, attached or not (the monitor and calibration ticks
+    // start with the connection check).
+    void runHandler(TickHandler kind);
 
     // Attaches `kind` with its period; None stops the timer. Exactly one kind is attached.
     void attach(TickHandler kind);
