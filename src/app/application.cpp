@@ -7,6 +7,10 @@
 #include "app/main_window.h"
 #include "app/preferences_window.h"
 #include "app/standard_dialogs.h"
+#include "app/tool_window.h"
+#include "calibration/calib_downup_window.h"
+#include "calibration/calib_model.h"
+#include "calibration/calib_window.h"
 #include "config/config_adapter.h"
 #include "config/config_data_window.h"
 #include "config/config_hardware_window.h"
@@ -137,6 +141,8 @@ bool Application::start(const StartOptions& options) {
     configHardware_->installShortcuts();
     configData_->installShortcuts();
     maint_->installShortcuts();
+    calib_->installShortcuts();
+    calibDownUp_->installShortcuts();
     main_->prepare();
     main_->setShutdown([this] { return shutdown(); });
     dfuProbe_ = options.dfuProbe;
@@ -211,6 +217,12 @@ void Application::createWindows() {
     main_->registerWindow(maint_);
     main_->registerWindow(maint_->downloadQuestion());
     main_->setTool(kToolMaint, ToolEntry{maint_, LangKey("MaintTitle"), {}, {}});
+    auto* calibModel = new CalibModel(station_, main_.get());
+    calib_ = new CalibWindow(tools, *calibModel, client);
+    calibDownUp_ = new CalibDownUpWindow(tools, *calibModel, *calib_, client);
+    calib_->setDownUpWindow(calibDownUp_);
+    main_->registerWindow(calibDownUp_);
+    main_->setTool(kToolCalib, ToolEntry{calib_, LangKey("CalibTitle"), {}, {}});
     // The buttons of windows that are not part of this build get a canvas that is never shown,
     // so that the reference file of the whole program loads.
     auto* parking = new QWidget(client);

@@ -17,6 +17,8 @@
 namespace bp {
 
 class AboutWindow;
+class CalibDownUpWindow;
+class CalibWindow;
 class ConfigDataWindow;
 class ConfigHardwareWindow;
 class ConfigModel;
@@ -64,6 +66,8 @@ public:
     // new-adapter mode over the window in front.
     NewAdapterEntry newAdapterEntry();
     MaintenanceWindow* maintenance() const { return maint_; }
+    CalibWindow* calibWindow() const { return calib_; }
+    CalibDownUpWindow* calibDownUpWindow() const { return calibDownUp_; }
     CustomButtons* buttons() const { return buttons_.get(); }
     // The program's periodic handler: the connection check from start-up on.
     TickOwner& ticks() { return station_.ticks; }
@@ -85,6 +89,8 @@ private:
     PreferencesWindow* prefs_ = nullptr;
     AboutWindow* about_ = nullptr;
     MaintenanceWindow* maint_ = nullptr;
+    CalibWindow* calib_ = nullptr;
+    CalibDownUpWindow* calibDownUp_ = nullptr;
     DialogWindow* message_ = nullptr;
     DialogWindow* lostData_ = nullptr;
     DialogWindow* question_ = nullptr;

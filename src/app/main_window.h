@@ -80,6 +80,9 @@ public:
     void enterTedsMode();
 
     int currentWindow() const { return current_; }
+    // A tool's second window (its dialog) takes the front: help, dialogs and the return to the
+    // main window follow it.
+    void setCurrentWindow(int id) { current_ = id; }
     void setCaption(const QString& titleKey);
     QAction* menuAction(MenuItem item) const { return actions_[item]; }
     ButtonCanvas* toolButton(Tool tool) const { return toolButtons_[tool]; }

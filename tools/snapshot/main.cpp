@@ -4,6 +4,7 @@
 //
 //   boxpilot-snapshot OUTPUT_FOLDER [RUNTIME_FOLDER]
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -13,11 +14,14 @@
 #include "app/main_window.h"
 #include "app/preferences_window.h"
 #include "app/standard_dialogs.h"
+#include "calibration/calib_downup_window.h"
+#include "calibration/calib_window.h"
 #include "config/config_data_window.h"
 #include "config/config_hardware_window.h"
 #include "files/language.h"
 #include "files/settings.h"
 #include "link/clock.h"
+#include "link/image_map.h"
 #include "maintenance/maintenance_window.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
@@ -80,6 +84,44 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     maint->downloadQuestion()->hide();
     maint->model().reread();
     main.returnToMain();
+    // The calibration window with a sensor of every type, the dialog and its confirmation.
+    adapter.setMotion(false);
+    const std::uint16_t sensor5 = bp::SensorField(4, bp::SensorFieldId::SensorWord).offset;
+    const std::uint16_t sensor5Word = adapter.word(sensor5);
+    adapter.writeWord(sensor5, 0);
+    main.openTool(bp::kToolCalib);
+    bp::CalibWindow& calib = *app.calibWindow();
+    const struct {
+        int sensor;
+        const char* name;
+    } sensors[] = {{1, "pressure"}, {3, "way"}, {4, "temperature"}, {5, "none"}};
+    for (const auto& s : sensors) {
+        calib.selectSensor(s.sensor);
+        calib.model().tick();
+        ok &= Save(
+            &main,
+            out + QStringLiteral("/calibration-%1-%2.png").arg(QLatin1String(s.name), language));
+    }
+    calib.selectSensor(3);
+    calib.model().tick();
+    calib.model().editRealValue(1, QStringLiteral("12.5"));
+    ok &= Save(&main, out + QStringLiteral("/calibration-marked-%1.png").arg(language));
+    calib.openDownUp();
+    bp::CalibDownUpWindow& downUp = *app.calibDownUpWindow();
+    downUp.checkDownloadButton();
+    ok &= Save(&main, out + QStringLiteral("/calibration-downup-%1.png").arg(language));
+    downUp.dateField()->setDate(QDate(2026, 3, 4));
+    downUp.checkDownloadButton();
+    ok &= Save(&main, out + QStringLiteral("/calibration-downup-newdate-%1.png").arg(language));
+    downUp.confirmation()->show();
+    downUp.confirmation()->raise();
+    main.setCaption(downUp.confirmation()->titleKey());
+    ok &= Save(&main, out + QStringLiteral("/calibration-confirm-%1.png").arg(language));
+    downUp.confirmation()->hide();
+    downUp.back();
+    main.returnToMain();
+    adapter.writeWord(sensor5, sensor5Word);
+    adapter.setMotion(true);
 
     const struct {
         bp::DialogWindow* dialog;
