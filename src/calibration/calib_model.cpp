@@ -240,10 +240,12 @@ void CalibModel::reportRestore(bool ok, UserSide& user) {
 bool CalibModel::selectSensor(int sensor, UserSide& user) {
     if (sensor < 1 || sensor > kSensorCount)
         return false;
+    // The sensor the question is about, even if a tick changed the selection meanwhile.
+    const int current = selected_;
     if (modified_ >= 1 && !user.askLostData(QStringLiteral("AskLostDataAsk_2")))
         return false;
     if (!stored_ || modified_ >= 1) {
-        const bool ok = restoreSensor(selected_ - 1);
+        const bool ok = restoreSensor(current - 1);
         if (modified_ >= 1)
             reportRestore(ok, user);
     }
@@ -377,10 +379,11 @@ bool CalibModel::defaults(UserSide& user) {
 }
 
 bool CalibModel::reread(UserSide& user) {
+    const int current = selected_;
     if (modified_ >= 1 && !user.askLostData(QStringLiteral("AskLostDataAsk_2")))
         return false;
     const bool hadEdits = modified_ >= 1;
-    const bool ok = restoreSensor(selected_ - 1);
+    const bool ok = restoreSensor(current - 1);
     if (hadEdits)
         reportRestore(ok, user);
     readCalibration();
