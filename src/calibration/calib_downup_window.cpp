@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/standard_dialogs.h"
 #include "calibration/calib_window.h"
+#include "config/config_model.h"
 #include "files/language.h"
 #include "gadget_numbers.h"
 #include "station/station.h"
@@ -21,9 +22,7 @@ namespace {
 
 const QColor kPanelColour(173, 193, 212);
 const QColor kCaptionColour(0, 72, 142);
-// The date field's lowest value stands for "no date" (the adapter counts years from 2000).
-const QDate kNoDateValue(1999, 12, 31);
-const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
+const QString kDateDisplay = QStringLiteral("dd.MM.yyyy");
 constexpr int kButtonCheckMs = 500;
 
 DialogLayout ConfirmationLayout() {
@@ -39,10 +38,6 @@ DialogLayout ConfirmationLayout() {
 }
 
 }  // namespace
-
-QString DateFieldText(const QDate& date) {
-    return !date.isValid() || date <= kNoDateValue ? kNoDate : date.toString(kDateFormat);
-}
 
 CalibDownUpWindow::CalibDownUpWindow(const ToolContext& context, CalibModel& model,
                                      CalibWindow& calib, QWidget* parent)
@@ -88,7 +83,7 @@ CalibDownUpWindow::CalibDownUpWindow(const ToolContext& context, CalibModel& mod
     });
     date_ = new QDateEdit(frame);
     date_->setGeometry(330, 120, 160, 26);
-    date_->setDisplayFormat(kDateFormat);
+    date_->setDisplayFormat(kDateDisplay);
     date_->setMinimumDate(kNoDateValue);
     date_->setSpecialValueText(kNoDate);
     date_->setCalendarPopup(true);
@@ -241,8 +236,7 @@ void CalibDownUpWindow::renderCounters() {
     counter_->setText(model_.counterText());
     if (actualCycles_->text() != model_.actualCyclesText())
         actualCycles_->setText(model_.actualCyclesText());
-    const QDate date = QDate::fromString(model_.dateText(), kDateFormat);
-    date_->setDate(date.isValid() ? date : kNoDateValue);
+    date_->setDate(DateFieldValue(model_.dateText()));
     if (signature_->text() != model_.signatureText())
         signature_->setText(model_.signatureText());
     QPalette p = signaturePalette_;

@@ -21,9 +21,6 @@ class DialogWindow;
 
 inline const QColor kNewSignatureColour(0x00, 0xFF, 0xFF);
 
-// The text of the date field: "00.00.0000" for none.
-QString DateFieldText(const QDate& date);
-
 class CalibDownUpWindow : public ToolWindow {
     Q_OBJECT
 public:
