@@ -446,6 +446,9 @@ QString CalibModel::calibrationFilePath(const QDateTime& now) const {
 }
 
 CalibDownload CalibModel::download(UserSide& user) {
+    // The button follows the rule only every 500 ms; the rule holds at the moment itself.
+    if (!downloadAllowed())
+        return CalibDownload::NotAllowed;
     TickSuspension suspended(station_.ticks);
     const auto finish = [this](CalibDownload result) {
         signatureHighlighted_ = false;

@@ -33,6 +33,7 @@ struct CalibRow {
 // How a download of the dialog ended.
 enum class CalibDownload {
     Stored,          // file written, calibration written and stored in flash
+    NotAllowed,      // a new date without initials: nothing read or written
     Cancelled,       // confirmation declined: nothing written
     NotOverwritten,  // the file existed and was not to be overwritten: nothing written
     ReadFailed,      // the adapter could not be read first: nothing written ("MsgTxt_15")

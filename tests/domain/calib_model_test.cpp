@@ -315,6 +315,14 @@ TEST_F(CalibDownloadTest, ChangedDateNeedsInitialsBeforeDownload) {
     EXPECT_EQ(model_.editSignature(QStringLiteral("ABCDE")), QStringLiteral("ABCD"));
     EXPECT_TRUE(model_.downloadAllowed());
     EXPECT_EQ(model_.editActualCycles(QStringLiteral("1a2")), QStringLiteral("12"));
+
+    // Initials removed again before the button's next check: nothing is stored.
+    model_.editSignature(QString());
+    const std::uint16_t counter = simCounter();
+    EXPECT_EQ(model_.download(user_), CalibDownload::NotAllowed);
+    EXPECT_TRUE(user_.log.isEmpty());
+    EXPECT_EQ(simCounter(), counter);
+    EXPECT_FALSE(QFileInfo::exists(calFile()));
 }
 
 TEST_F(CalibDownloadTest, DownloadAdvancesCountersWritesTheFileAndStoresInFlash) {
