@@ -135,7 +135,7 @@ bool Application::start(const StartOptions& options) {
     main_->translateMenuAndStatusBar();
     main_->installShortcuts();
     prefs_->installShortcuts();
-    for (DialogWindow* dialog : {message_, lostData_, question_})
+    for (DialogWindow* dialog : {message_, lostData_, question_, download_, overwrite_})
         dialog->installShortcuts();
     about_->installShortcuts();
     configHardware_->installShortcuts();
@@ -207,6 +207,10 @@ void Application::createWindows() {
     message_ = new DialogWindow(*buttons_, MessageDialogLayout(), client);
     lostData_ = new DialogWindow(*buttons_, LostDataDialogLayout(), client);
     main_->setDialogs(message_, lostData_, question_);
+    download_ = new DialogWindow(*buttons_, DownloadDialogLayout(), client);
+    main_->setDownloadDialog(DownloadQuestion::Configuration, download_);
+    overwrite_ = new DialogWindow(*buttons_, OverwriteDialogLayout(), client);
+    main_->setOverwriteDialog(overwrite_);
     about_ = new AboutWindow(*buttons_, kit_.fonts, client);
     main_->registerWindow(about_);
     about_->setCloseHandler([this] { main_->closeAbout(); });

@@ -97,6 +97,8 @@ private:
     ConfigModel* configModel_ = nullptr;
     ConfigHardwareWindow* configHardware_ = nullptr;
     ConfigDataWindow* configData_ = nullptr;
+    DialogWindow* download_ = nullptr;
+    DialogWindow* overwrite_ = nullptr;
     DfuProbe dfuProbe_;
     bool ended_ = false;
 };

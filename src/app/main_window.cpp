@@ -351,12 +351,37 @@ void MainWindow::setDialogs(DialogWindow* message, DialogWindow* lostData, Dialo
         registerWindow(dialog);
 }
 
-bool MainWindow::askDownload(DownloadQuestion /*which*/, int /*owner*/) {
-    return false;
+void MainWindow::setDownloadDialog(DownloadQuestion which, DialogWindow* dialog) {
+    download_[static_cast<std::size_t>(which)] = dialog;
+    registerWindow(dialog);
 }
 
-OverwriteAnswer MainWindow::askOverwrite(const QString& /*fileName*/, int /*owner*/) {
-    return OverwriteAnswer::Cancel;
+void MainWindow::setOverwriteDialog(DialogWindow* dialog) {
+    overwrite_ = dialog;
+    registerWindow(dialog);
+}
+
+DialogWindow* MainWindow::downloadDialog(DownloadQuestion which) const {
+    return download_[static_cast<std::size_t>(which)];
+}
+
+bool MainWindow::askDownload(DownloadQuestion which, int owner) {
+    return runDialog(downloadDialog(which), QString(), false, owner) == 1;
+}
+
+OverwriteAnswer MainWindow::askOverwrite(const QString& fileName, int owner) {
+    if (!overwrite_)
+        return OverwriteAnswer::Cancel;
+    const int answer = runDialog(overwrite_, fileName, true, owner);
+    overwrite_->setText(QString());
+    switch (answer) {
+        case 1:
+            return OverwriteAnswer::Overwrite;
+        case 2:
+            return OverwriteAnswer::OtherName;
+        default:
+            return OverwriteAnswer::Cancel;
+    }
 }
 
 int MainWindow::runDialog(DialogWindow* dialog, const QString& text, bool setText, int owner) {

@@ -103,10 +103,15 @@ public:
     // The general question with `text` (the question key's text), asked for `owner`.
     int ask(const QString& text, int owner);
     void setDialogs(DialogWindow* message, DialogWindow* lostData, DialogWindow* question);
-    // The configuration download question and the overwrite question, shared by the tool
-    // windows. Without their dialog nothing is confirmed (false, Cancel): nothing is written.
+    // The download questions and the overwrite question, shared by the tool windows. Without
+    // their dialog nothing is confirmed (false, Cancel): nothing is written. The overwrite
+    // dialog shows the file name while it is open.
     bool askDownload(DownloadQuestion which, int owner);
     OverwriteAnswer askOverwrite(const QString& fileName, int owner);
+    void setDownloadDialog(DownloadQuestion which, DialogWindow* dialog);
+    void setOverwriteDialog(DialogWindow* dialog);
+    DialogWindow* downloadDialog(DownloadQuestion which) const;
+    DialogWindow* overwriteDialog() const { return overwrite_; }
     DialogWindow* messageDialog() const { return message_; }
     DialogWindow* lostDataDialog() const { return lostData_; }
     DialogWindow* questionDialog() const { return question_; }
@@ -166,7 +171,8 @@ private:
     std::array<ToolEntry, kToolCount> tools_{};
     std::array<QPointer<OverlayWindow>, 20> windows_{};
     std::vector<QShortcut*> homeShortcuts_;
-    QPointer<DialogWindow> message_, lostData_, question_;
+    QPointer<DialogWindow> message_, lostData_, question_, overwrite_;
+    std::array<QPointer<DialogWindow>, 4> download_{};
     int current_ = 0;
     bool aboutShown_ = false;
     HelpViewer viewer_;

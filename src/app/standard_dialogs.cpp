@@ -14,12 +14,12 @@ namespace bp {
 
 namespace {
 
-constexpr int kPanelWidth = 460;
-constexpr int kPanelHeight = 180;
 constexpr int kCaptionHeight = 30;
 constexpr int kButtonWidth = 150;
 constexpr int kButtonHeight = 30;
-constexpr int kButtonY = 130;
+// Buttons sit this far above the panel's bottom edge.
+constexpr int kButtonBottom = 50;
+constexpr int kTextMargin = 20;
 const QColor kPanelColour(173, 193, 212);
 const QColor kCaptionColour(0, 72, 142);
 
@@ -72,31 +72,45 @@ DialogWindow::DialogWindow(CustomButtons& buttons, DialogLayout layout, QWidget*
       layout_(std::move(layout)) {
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("panel"));
-    panel_->setGeometry(layout_.panelX, layout_.panelY, kPanelWidth, kPanelHeight);
+    const int width = layout_.panelWidth;
+    panel_->setGeometry(layout_.panelX, layout_.panelY, width, layout_.panelHeight);
     PaintBackground(panel_, kPanelColour);
 
     auto* bar = new QWidget(panel_);
-    bar->setGeometry(0, 0, kPanelWidth, kCaptionHeight);
+    bar->setGeometry(0, 0, width, kCaptionHeight);
     PaintBackground(bar, kCaptionColour);
     caption_ = new QLabel(bar);
     caption_->setObjectName(QStringLiteral("caption"));
-    caption_->setGeometry(layout_.captionX, 5, 440, 20);
+    caption_->setGeometry(layout_.captionX, 5, width - 2 * layout_.captionX, 20);
     QPalette white = caption_->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     caption_->setPalette(white);
 
     text_ = new QLabel(panel_);
     text_->setObjectName(QStringLiteral("text"));
-    text_->setGeometry(20, 50, 420, 60);
+    text_->setGeometry(kTextMargin, layout_.textY, width - 2 * kTextMargin, layout_.textHeight);
     text_->setWordWrap(true);
     text_->setAlignment(layout_.textAlignment);
     QPalette black = text_->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     text_->setPalette(black);
+    if (layout_.boldText) {
+        QFont bold = text_->font();
+        bold.setBold(true);
+        text_->setFont(bold);
+    }
+    for (const DialogLine& line : layout_.lines) {
+        auto* label = new QLabel(panel_);
+        label->setGeometry(kTextMargin, line.y, width - 2 * kTextMargin, line.height);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setPalette(black);
+        lines_.push_back(label);
+    }
 
     for (const DialogButton& b : layout_.buttons) {
         auto* canvas = new ButtonCanvas(buttons_, b.gadget, panel_);
-        canvas->setGeometry(b.x, kButtonY, kButtonWidth, kButtonHeight);
+        canvas->setGeometry(b.x, layout_.panelHeight - kButtonBottom, kButtonWidth, kButtonHeight);
         canvases_.emplace_back(canvas);
     }
     setFocusPolicy(Qt::StrongFocus);
@@ -107,6 +121,8 @@ void DialogWindow::retranslate() {
     caption_->setText(LookupText(QString::fromLatin1(layout_.captionKey)));
     if (layout_.textKey)
         text_->setText(LookupText(QString::fromLatin1(layout_.textKey)));
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        lines_[i]->setText(LookupText(QString::fromLatin1(layout_.lines[i].key)));
 }
 
 void DialogWindow::installShortcuts() {
@@ -185,6 +201,45 @@ DialogLayout QuestionDialogLayout() {
             LangKey("AskContinueQuestion"),
             Qt::AlignLeft | Qt::AlignVCenter,
             {{gadget::kAskOk, 20, 1}, {gadget::kAskCancel, 290, 0}}};
+}
+
+DialogLayout DownloadDialogLayout() {
+    DialogLayout layout{kAskDownloadWindow,
+                        LangKey("AskDownloadTitle"),
+                        260,
+                        160,
+                        LangKey("AskDownloadCaptionTxt"),
+                        5,
+                        LangKey("AskDownloadWarning"),
+                        Qt::AlignLeft | Qt::AlignVCenter,
+                        {{gadget::kAskDownloadOk, 20, 1}, {gadget::kAskDownloadCancel, 290, 0}}};
+    layout.lines = {{LangKey("AskDownloadHints"), 90, 44}};
+    layout.panelHeight = 200;
+    layout.textY = 40;
+    layout.textHeight = 44;
+    layout.boldText = true;
+    return layout;
+}
+
+DialogLayout OverwriteDialogLayout() {
+    DialogLayout layout{kAskOverwriteWindow,
+                        LangKey("AskOverwriteTitle"),
+                        237,
+                        150,
+                        LangKey("AskOverwriteCaptionTxt"),
+                        5,
+                        nullptr,
+                        Qt::AlignLeft | Qt::AlignVCenter,
+                        {{gadget::kAskOverwriteOverwrite, 20, 1},
+                         {gadget::kAskOverwriteOtherName, 190, 2},
+                         {gadget::kAskOverwriteCancel, 360, 0}}};
+    layout.lines = {{LangKey("AskOverwriteHints"), 70, 44}, {LangKey("AskOverwriteAsk"), 118, 26}};
+    layout.panelWidth = 530;
+    layout.panelHeight = 210;
+    layout.textY = 38;
+    layout.textHeight = 28;
+    layout.boldText = true;
+    return layout;
 }
 
 }  // namespace bp

@@ -1,6 +1,6 @@
-// The message, question and lost-data dialogs: pre-created windows of the client area's size with
-// a centred panel, laid over the window that asks, each running its own modal loop until the
-// user answers with a button or its Alt shortcut.
+// The message, question, lost-data, download and overwrite dialogs: pre-created windows of the
+// client area's size with a centred panel, laid over the window that asks, each running its own
+// modal loop until the user answers with a button or its Alt shortcut.
 #pragma once
 
 #include <QLabel>
@@ -20,6 +20,13 @@ struct DialogButton {
     int answer;  // what the dialog returns for it
 };
 
+// A further fixed text of a dialog, below the caption bar.
+struct DialogLine {
+    const char* key;
+    int y;
+    int height;
+};
+
 struct DialogLayout {
     int windowId;
     const char* titleKey;  // the main window's caption while the dialog is shown
@@ -30,6 +37,13 @@ struct DialogLayout {
     const char* textKey;  // initial text, nullptr for none
     Qt::Alignment textAlignment;
     std::vector<DialogButton> buttons;
+    std::vector<DialogLine> lines = {};
+    int panelWidth = 460;
+    int panelHeight = 180;
+    // Place of the settable text in the panel.
+    int textY = 50;
+    int textHeight = 60;
+    bool boldText = false;
 };
 
 class DialogWindow : public OverlayWindow {
@@ -60,6 +74,7 @@ private:
     QWidget* panel_ = nullptr;
     QLabel* caption_ = nullptr;
     QLabel* text_ = nullptr;
+    std::vector<QLabel*> lines_;
     std::vector<QPointer<ButtonCanvas>> canvases_;
     bool running_ = false;
 };
@@ -68,5 +83,8 @@ private:
 DialogLayout MessageDialogLayout();
 DialogLayout LostDataDialogLayout();
 DialogLayout QuestionDialogLayout();
+// The configuration download question and the overwrite question (its text is the file name).
+DialogLayout DownloadDialogLayout();
+DialogLayout OverwriteDialogLayout();
 
 }  // namespace bp

@@ -244,6 +244,64 @@ TEST_F(Shell, DialogShortcutsClicksElsewhereAndTimers) {
     EXPECT_EQ(main().currentWindow(), kMainWindow);
 }
 
+TEST_F(Shell, DownloadAndOverwriteQuestionsAnswerWithTheirShortcuts) {
+    ASSERT_TRUE(start());
+    OverlayWindow* monitor = addMonitor();
+    main().openTool(kToolMonitor);
+    QApplication::setActiveWindow(&main());
+    // Answers the next dialog with Alt + the letter of `gadget`'s caption.
+    auto pressNext = [&](DialogWindow* dialog, int gadget, char letter,
+                         std::function<void()> inspect) {
+        QTimer::singleShot(0, [&, dialog, gadget, letter, inspect] {
+            ASSERT_TRUE(dialog->running());
+            EXPECT_FALSE(monitor->isVisible());
+            EXPECT_EQ(buttons().ShortcutLetter(gadget), QLatin1Char(letter));
+            inspect();
+            QTest::keyClick(dialog, Qt::Key(letter), Qt::AltModifier);
+        });
+    };
+
+    DialogWindow* overwrite = main().overwriteDialog();
+    ASSERT_NE(overwrite, nullptr);
+    struct OverwriteCase {
+        int gadget;
+        char letter;
+        OverwriteAnswer answer;
+    } const overwriteCases[] = {
+        {gadget::kAskOverwriteOverwrite, 'O', OverwriteAnswer::Overwrite},
+        {gadget::kAskOverwriteOtherName, 'A', OverwriteAnswer::OtherName},
+        {gadget::kAskOverwriteCancel, 'C', OverwriteAnswer::Cancel},
+    };
+    for (const OverwriteCase& c : overwriteCases) {
+        pressNext(overwrite, c.gadget, c.letter, [&] {
+            EXPECT_EQ(main().windowTitle(), title("AskOverwriteTitle"));
+            EXPECT_EQ(overwrite->text(), QStringLiteral("Station 4.conf"));
+        });
+        EXPECT_EQ(main().askOverwrite(QStringLiteral("Station 4.conf"), kMonitorWindow), c.answer);
+        EXPECT_TRUE(overwrite->text().isEmpty());
+        EXPECT_FALSE(overwrite->isVisible());
+        EXPECT_TRUE(monitor->isVisible());
+        EXPECT_EQ(main().windowTitle(), title("MonitorTitle"));
+    }
+
+    DialogWindow* download = main().downloadDialog(DownloadQuestion::Configuration);
+    ASSERT_NE(download, nullptr);
+    struct DownloadCase {
+        int gadget;
+        char letter;
+        bool confirmed;
+    } const downloadCases[] = {{gadget::kAskDownloadOk, 'O', true},
+                               {gadget::kAskDownloadCancel, 'C', false}};
+    for (const DownloadCase& c : downloadCases) {
+        pressNext(download, c.gadget, c.letter,
+                  [&] { EXPECT_EQ(main().windowTitle(), title("AskDownloadTitle")); });
+        EXPECT_EQ(main().askDownload(DownloadQuestion::Configuration, kMonitorWindow), c.confirmed);
+        EXPECT_FALSE(download->isVisible());
+    }
+    // A question whose dialog is not part of this build confirms nothing.
+    EXPECT_FALSE(main().askDownload(DownloadQuestion::Maintenance, kMonitorWindow));
+}
+
 TEST_F(Shell, HelpDocumentChoiceAndFallbacks) {
     QTemporaryDir bin;
     const QString viewer = bin.filePath(QStringLiteral("viewer.sh"));

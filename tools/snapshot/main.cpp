@@ -131,9 +131,14 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
         {main.messageDialog(), "message", "MsgTxt_6"},
         {main.questionDialog(), "question", "AskContinueQuestion"},
         {main.lostDataDialog(), "lostdata", "AskLostDataAsk_1"},
+        {main.downloadDialog(bp::DownloadQuestion::Configuration), "askdownload", nullptr},
+        {main.overwriteDialog(), "askoverwrite", nullptr},
     };
     for (const auto& d : dialogs) {
-        d.dialog->setText(bp::LookupText(QString::fromLatin1(d.textKey)));
+        if (d.textKey)
+            d.dialog->setText(bp::LookupText(QString::fromLatin1(d.textKey)));
+        else if (d.dialog == main.overwriteDialog())
+            d.dialog->setText(QStringLiteral("Station_4711_261212_1405h.proj"));
         main.setCaption(d.dialog->titleKey());
         d.dialog->show();
         d.dialog->raise();
