@@ -90,5 +90,6 @@ int RunConfig(const QStringList& args, CliContext& ctx);
 int RunCal(const QStringList& args, CliContext& ctx);
 int RunProject(const QStringList& args, CliContext& ctx);
 int RunMaintenance(const QStringList& args, CliContext& ctx);
+int RunFirmware(const QStringList& args, CliContext& ctx);
 
 }  // namespace bp::cli

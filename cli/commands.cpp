@@ -29,6 +29,8 @@ const CliCommand kCommands[] = {
      "configuration and calibration together; download gives the adapter a new identity",
      RunProject, true},
     {"maintenance", "show", "the seal, calibration and valve counters", RunMaintenance, true},
+    {"firmware", "check | download FILE.dfu | upload FILE.dfu",
+     "firmware update of an adapter in DFU mode through the DfuSeCommand tool", RunFirmware, false},
 };
 
 QString Help() {

@@ -22,6 +22,7 @@
 #include "state_icons.h"
 #include "station/error_report.h"
 #include "station/window_ids.h"
+#include "transfer/transfer_window.h"
 #include "widgets/custom_button.h"
 #include "widgets/fatal_message.h"
 #include "widgets/font_fit.h"
@@ -227,6 +228,10 @@ void Application::createWindows() {
     calib_->setDownUpWindow(calibDownUp_);
     main_->registerWindow(calibDownUp_);
     main_->setTool(kToolCalib, ToolEntry{calib_, LangKey("CalibTitle"), {}, {}});
+    transfer_ = new TransferWindow(tools, client);
+    main_->registerWindow(transfer_);
+    main_->setTool(kToolTransfer, ToolEntry{transfer_, LangKey("TransferTitle"), {}, {}});
+    transfer_->model().setNewAdapterEntry(newAdapterEntry());
     // The buttons of windows that are not part of this build get a canvas that is never shown,
     // so that the reference file of the whole program loads.
     auto* parking = new QWidget(client);
@@ -246,6 +251,8 @@ void Application::createWindows() {
             configModel_->show();
         if (current == kMaintenanceWindow)
             maint_->refresh();
+        if (current == kTransferWindow)
+            transfer_->model().takeInformation();
     });
 }
 

@@ -24,6 +24,7 @@ class ConfigHardwareWindow;
 class ConfigModel;
 class CustomButtons;
 class DialogWindow;
+class TransferWindow;
 class MainWindow;
 class MaintenanceWindow;
 class PreferencesWindow;
@@ -68,6 +69,7 @@ public:
     MaintenanceWindow* maintenance() const { return maint_; }
     CalibWindow* calibWindow() const { return calib_; }
     CalibDownUpWindow* calibDownUpWindow() const { return calibDownUp_; }
+    TransferWindow* transfer() const { return transfer_; }
     CustomButtons* buttons() const { return buttons_.get(); }
     // The program's periodic handler: the connection check from start-up on.
     TickOwner& ticks() { return station_.ticks; }
@@ -99,6 +101,7 @@ private:
     ConfigDataWindow* configData_ = nullptr;
     DialogWindow* download_ = nullptr;
     DialogWindow* overwrite_ = nullptr;
+    TransferWindow* transfer_ = nullptr;
     DfuProbe dfuProbe_;
     bool ended_ = false;
 };

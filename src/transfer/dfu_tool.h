@@ -10,6 +10,8 @@ namespace bp {
 
 inline constexpr char kDfuOneDevice[] = "1 Device(s) found";
 inline constexpr char kDfuNoDevice[] = "0 Device(s) found";
+// Printed by the tool before its device count when dfu-util, which it drives, is missing.
+inline constexpr char kDfuUtilMissing[] = "dfu-util is not installed";
 
 // The program folder + "DfuSeCommand/DfuSeCommand".
 QString DfuToolPath();

@@ -38,6 +38,9 @@ QString Pattern(const QString& extension) {
     return QStringLiteral("*.") + extension;
 }
 
+// A device check that never reports ends after this long.
+constexpr int kDfuCheckLimitMs = 60'000;
+
 }  // namespace
 
 QString ApplySaveNameRules(const QString& path, const QString& extension) {
@@ -384,11 +387,19 @@ int TransferModel::runDfu(int (*operation)(const QString&, const std::function<v
     return operation(file, eventPump_, dfuProgram());
 }
 
+bool TransferModel::checkDfuDevice(UserSide& user) {
+    QString output;
+    if (RunDfuTool({dfuProgram(), DfuCheckArguments(), {}, kDfuCheckLimitMs}, &output) == 1)
+        return true;
+    user.message(output.contains(QLatin1String(kDfuUtilMissing))
+                     ? QStringLiteral("TransferMsgDfuUtilMissing")
+                     : QStringLiteral("MsgTxt_11"));
+    return false;
+}
+
 void TransferModel::downloadFirmware(UserSide& user) {
-    if (CheckDfuDevice(dfuProgram()) != 1) {
-        user.message(QStringLiteral("MsgTxt_11"));
+    if (!checkDfuDevice(user))
         return;
-    }
     if (!ensureSelectedFile(TransferKind::Firmware, user))
         return;
     if (!user.ask(QStringLiteral("AskContinueQuestion")))
@@ -400,10 +411,8 @@ void TransferModel::downloadFirmware(UserSide& user) {
 }
 
 void TransferModel::uploadFirmware(UserSide& user) {
-    if (CheckDfuDevice(dfuProgram()) != 1) {
-        user.message(QStringLiteral("MsgTxt_11"));
+    if (!checkDfuDevice(user))
         return;
-    }
     const QString path =
         chooseSaveName(user, QStringLiteral("TransferFirmwareSaveFile"),
                        folder(TransferKind::Firmware), QString(), QStringLiteral("dfu"));

@@ -55,6 +55,8 @@ public:
 
     // Reads the configuration with supervision unbound and takes the information fields from it.
     void prepare();
+    // Takes the information fields from the configuration model as it is.
+    void takeInformation();
 
     // File selection: the open dialog of the kind; a chosen project, configuration or
     // calibration file is loaded into the models at once when it can be read.
@@ -92,10 +94,11 @@ signals:
 private:
     static std::size_t index(TransferKind kind) { return static_cast<std::size_t>(kind); }
     QString folder(TransferKind kind) const;
-    void takeInformation();
     void adapterConfigurationRead();
     // The seal check before anything is sent; false (after "MsgTxt_18") when it fails.
     bool checkSeal(const QString& path, UserSide& user);
+    // The DFU device check; false after its message when there is no device.
+    bool checkDfuDevice(UserSide& user);
     QString stamp() const;
     int runDfu(int (*operation)(const QString&, const std::function<void()>&, const QString&),
                const QString& file);

@@ -119,6 +119,7 @@ TEST_F(Shell, FirstStartForANewUser) {
     // A tool's button and menu item are enabled exactly when its window exists.
     EXPECT_TRUE(main().toolAvailable(kToolConfig));
     EXPECT_TRUE(main().toolAvailable(kToolMaint));
+    EXPECT_TRUE(main().toolAvailable(kToolTransfer));
     for (int tool = 0; tool < kToolCount; ++tool) {
         const bool available = main().toolAvailable(Tool(tool));
         EXPECT_EQ(main().menuAction(MenuItem(kMenuMonitoring + tool))->isEnabled(), available);

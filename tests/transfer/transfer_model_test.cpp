@@ -415,11 +415,15 @@ TEST_F(FirmwareFlows, ToolOutputsThatAreSplitMissingOrFollowedByAHang) {
         EXPECT_EQ(u.messages, QStringList{QLatin1String(c.message)}) << c.name;
         EXPECT_EQ(u.busyDepth, 0);
     }
-    // A tool that cannot be started reports no device.
+    // A tool that cannot be started reports no device; a tool without dfu-util says so.
     s.model.setDfuProgram(dir_.filePath(QStringLiteral("missing-tool")));
     RecordingUserSide u;
     s.model.downloadFirmware(u);
-    EXPECT_EQ(u.messages, QStringList{"MsgTxt_11"});
+    s.model.setDfuProgram(
+        standIn("echo 'dfu-util is not installed (Debian package dfu-util)'\n"
+                "echo '0 Device(s) found'\n"));
+    s.model.uploadFirmware(u);
+    EXPECT_EQ(u.messages, (QStringList{"MsgTxt_11", "TransferMsgDfuUtilMissing"}));
 }
 
 }  // namespace

@@ -20,11 +20,14 @@
 #include "config/config_hardware_window.h"
 #include "files/language.h"
 #include "files/settings.h"
+#include "gadget_numbers.h"
 #include "link/clock.h"
 #include "link/image_map.h"
 #include "maintenance/maintenance_window.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
+#include "station/station.h"
+#include "transfer/transfer_window.h"
 
 namespace {
 
@@ -63,6 +66,23 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     app.preferences()->open();
     ok &= Save(&main, out + QStringLiteral("/preferences-%1.png").arg(language));
     app.preferences()->closePreferences();
+
+    // The transfer window with a file chosen in every group and a transfer running.
+    main.openTool(bp::kToolTransfer);
+    bp::TransferModel& transfer = app.transfer()->model();
+    const bp::StationPaths& paths = app.station().paths;
+    transfer.setFile(bp::TransferKind::Firmware,
+                     paths.dataFolder(bp::DataFolder::Firmware) + QStringLiteral("/V3_07_12.dfu"));
+    transfer.setFile(bp::TransferKind::Project, paths.dataFolder(bp::DataFolder::Project) +
+                                                    QStringLiteral("/A4711_261212_14h05.proj"));
+    transfer.setFile(
+        bp::TransferKind::Configuration,
+        paths.dataFolder(bp::DataFolder::Configuration) + QStringLiteral("/Station 4.conf"));
+    app.transfer()->setBusy(bp::gadget::kTransferProjectDownload, true);
+    app.transfer()->busyAnimation(bp::gadget::kTransferProjectDownload)->Advance();
+    ok &= Save(&main, out + QStringLiteral("/transfer-%1.png").arg(language));
+    app.transfer()->setBusy(bp::gadget::kTransferProjectDownload, false);
+    main.returnToMain();
 
     main.showAbout();
     ok &= Save(&main, out + QStringLiteral("/about-%1.png").arg(language));

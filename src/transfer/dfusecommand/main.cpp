@@ -94,7 +94,9 @@ int Simulated(Operation op, const QString& file) {
 bool RunDfuUtil(const QStringList& args, QString* output) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("dfu-util"));
     if (program.isEmpty()) {
-        Err(QStringLiteral("dfu-util is not installed"));
+        // On standard output too: the program names the missing package to the user.
+        Out(QLatin1String(kDfuUtilMissing) + QStringLiteral(" (Debian package dfu-util)"));
+        Err(QLatin1String(kDfuUtilMissing));
         return false;
     }
     QProcess p;
