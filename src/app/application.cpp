@@ -136,6 +136,7 @@ bool Application::start(const StartOptions& options) {
     main_->translateMenuAndStatusBar();
     main_->installShortcuts();
     prefs_->installShortcuts();
+    transfer_->installShortcuts();
     for (DialogWindow* dialog : {message_, lostData_, question_, download_, overwrite_})
         dialog->installShortcuts();
     about_->installShortcuts();

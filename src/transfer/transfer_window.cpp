@@ -20,7 +20,7 @@ constexpr int kCaptionHeight = 30;
 constexpr int kMargin = 15;
 const QColor kGroupColour(173, 193, 212);
 const QColor kCaptionColour(0, 72, 142);
-const QColor kBusyBackground(255, 255, 255);
+const QColor kBusyBackground(236, 241, 246);
 
 struct GroupTexts {
     const char* caption;
@@ -76,8 +76,7 @@ TransferWindow::TransferWindow(const ToolContext& context, QWidget* parent)
     buildGroup(TransferKind::Configuration, 10, 235);
     buildGroup(TransferKind::Calibration, 515, 235);
     auto* back = addButton(gadget::kTransferReturn, [this] { main().returnToMain(); });
-    back->setGeometry(185, 456, 645, 90);
-    installButtonShortcut(gadget::kTransferReturn);
+    back->setGeometry((kClientWidth - 150) / 2, 488, 150, 30);
     connect(&model_, &TransferModel::changed, this, &TransferWindow::render);
     render();
 }
@@ -132,7 +131,6 @@ void TransferWindow::buildGroup(TransferKind kind, int x, int y) {
         ButtonCanvas* canvas = addButton(
             action.gadget, [this, action] { run(action); }, group);
         canvas->setGeometry(kMargin + static_cast<int>(i) * 190, 150, 170, 40);
-        installButtonShortcut(action.gadget);
         // The animation covers the button's icon while its transfer runs.
         auto* label = new QLabel(canvas);
         label->setGeometry(4, 4, 32, 32);
@@ -140,6 +138,12 @@ void TransferWindow::buildGroup(TransferKind kind, int x, int y) {
         busy_.push_back(
             {action.gadget, action.download, label, std::make_unique<AnimationPlayer>()});
     }
+}
+
+void TransferWindow::installShortcuts() {
+    for (const Busy& b : busy_)
+        installButtonShortcut(b.gadget);
+    installButtonShortcut(gadget::kTransferReturn);
 }
 
 AnimationPlayer* TransferWindow::busyAnimation(int gadget) const {

@@ -26,6 +26,9 @@ public:
     QLabel* informationField(TransferKind kind) const { return values_[static_cast<int>(kind)]; }
     // The busy animation of an action button (nullptr for other gadgets).
     AnimationPlayer* busyAnimation(int gadget) const;
+    // Alt + the mnemonic of every action button and the return button (once the button records
+    // are loaded).
+    void installShortcuts();
     // Starts or stops the busy animation on an action button.
     void setBusy(int gadget, bool on);
     // Reads the adapter's configuration and loads the busy animations.

@@ -155,7 +155,7 @@ TEST_F(Shell, ToolSwitchingAndMenuStates) {
     ASSERT_TRUE(start());
     OverlayWindow* monitor = addMonitor();
     EXPECT_TRUE(main().menuAction(kMenuMonitoring)->isEnabled());
-    EXPECT_FALSE(main().menuAction(kMenuTransfer)->isEnabled());
+    EXPECT_FALSE(main().menuAction(kMenuCalibration)->isEnabled());
 
     main().menuAction(kMenuMonitoring)->trigger();
     EXPECT_EQ(main().currentWindow(), kMonitorWindow);

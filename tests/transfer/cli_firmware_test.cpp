@@ -22,7 +22,7 @@ struct Outcome {
     QString err;
 };
 
-Outcome Run(const QStringList& args) {
+Outcome Ctl(const QStringList& args) {
     Outcome r;
     QTextStream out(&r.out);
     QTextStream err(&r.err);
@@ -48,25 +48,25 @@ TEST(CliFirmware, CheckDownloadAndUploadOnASimulatedDevice) {
     qputenv("BOXPILOT_DFU_SIMULATION", "1");
 
     // No device in DFU mode yet.
-    EXPECT_EQ(Run({"firmware", "check"}).code, kExitFailed);
+    EXPECT_EQ(Ctl({"firmware", "check"}).code, kExitFailed);
 
     QDir().mkpath(dir.filePath(QStringLiteral("ports/.dfu")));
     const QString store = dir.filePath(QStringLiteral("ports/.dfu/USBSER900.dfu"));
     ASSERT_TRUE(WriteFileBytes(store, Firmware('a')));
-    EXPECT_EQ(Run({"firmware", "check"}).code, kExitOk);
+    EXPECT_EQ(Ctl({"firmware", "check"}).code, kExitOk);
 
     const QString update = dir.filePath(QStringLiteral("update.dfu"));
     ASSERT_TRUE(WriteFileBytes(update, Firmware('b')));
-    const Outcome down = Run({"firmware", "download", update});
+    const Outcome down = Ctl({"firmware", "download", update});
     EXPECT_EQ(down.code, kExitOk) << down.err.toStdString();
     EXPECT_EQ(ReadFileBytes(store), Firmware('b'));
 
     // The saved file gets ".dfu" and holds the device's firmware byte for byte.
-    const Outcome up = Run({"firmware", "upload", dir.filePath(QStringLiteral("saved.bin"))});
+    const Outcome up = Ctl({"firmware", "upload", dir.filePath(QStringLiteral("saved.bin"))});
     EXPECT_EQ(up.code, kExitOk) << up.err.toStdString();
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("saved.dfu"))), Firmware('b'));
 
-    EXPECT_EQ(Run({"firmware", "download"}).code, kExitUsage);
+    EXPECT_EQ(Ctl({"firmware", "download"}).code, kExitUsage);
     qunsetenv("BOXPILOT_DFU_TOOL");
     qunsetenv("BOXPILOT_PORT_REGISTRY");
     qunsetenv("BOXPILOT_DFU_SIMULATION");

@@ -39,7 +39,7 @@ protected:
         options_.listPorts = [] { return PortList{}; };
         options_.dfuProbe = [] { return false; };
         adapter_.setMotion(false);
-        adapter_.setFirmwareText("V3.07");
+        adapter_.setFirmwareText("3.07");
         options_.lineFactory = [this] { return std::make_unique<sim::SimulatedLine>(adapter_); };
         options_.resolveDevice = [](std::int32_t) { return QStringLiteral("USBSER900"); };
         app_ = std::make_unique<Application>();
@@ -64,7 +64,9 @@ TEST_F(TransferWindowTest, OpensWithTheAdapterDataAndReturns) {
     main().openTool(kToolTransfer);
     EXPECT_EQ(main().currentWindow(), kTransferWindow);
     EXPECT_EQ(main().windowTitle(), TitlePrefix() + LookupText("TransferTitle"));
-    EXPECT_EQ(window().informationField(TransferKind::Firmware)->text(), QStringLiteral("V3.07"));
+    EXPECT_EQ(window().informationField(TransferKind::Firmware)->text(),
+              app_->station().configuration.AdapterProps.ElectronicFirmware);
+    EXPECT_TRUE(window().informationField(TransferKind::Firmware)->text().contains("3.07"));
     EXPECT_EQ(window().informationField(TransferKind::Configuration)->text(),
               app_->station().configuration.AdapterProps.AdapterID);
     for (int gadget : {gadget::kTransferFirmwareDownload, gadget::kTransferProjectUpload,

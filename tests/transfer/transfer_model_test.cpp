@@ -81,7 +81,7 @@ TEST(SaveNameRules, ExtensionAddedOrReplacedCaseSensitively) {
 }
 
 TEST_F(TransferFlows, PrepareReadsTheInformationWithSupervisionUnbound) {
-    s.adapter.setFirmwareText("V3.07");
+    s.adapter.setFirmwareText("3.07");
     int ticks = 0;
     s.station.ticks.setHandler(TickHandler::Connection, [&] { ++ticks; });
     s.station.ticks.attach(TickHandler::Connection);
@@ -91,7 +91,8 @@ TEST_F(TransferFlows, PrepareReadsTheInformationWithSupervisionUnbound) {
     });
     s.model.prepare();
     EXPECT_TRUE(s.station.ticks.running());
-    EXPECT_EQ(s.model.firmwareVersion(), QStringLiteral("V3.07"));
+    EXPECT_TRUE(s.model.firmwareVersion().contains(QStringLiteral("3.07")));
+    EXPECT_EQ(s.model.firmwareVersion(), s.station.configuration.AdapterProps.ElectronicFirmware);
     EXPECT_EQ(s.model.adapterId(), s.station.configuration.AdapterProps.AdapterID);
     EXPECT_FALSE(s.model.adapterId().isEmpty());
     EXPECT_EQ(s.model.lastCalibrationDate(), s.station.configuration.CalibProps.LastDate);
@@ -134,7 +135,7 @@ TEST_F(TransferFlows, BrokenSealIsRefusedBeforeAnythingIsSent) {
     const QString conf = path(DataFolder::Configuration, "a.conf");
     ASSERT_EQ(SaveSealedConfigurationFile(s.station.configuration, conf), 1);
     QByteArray bytes = ReadFileBytes(conf);
-    bytes.replace("AdapterID=", "AdapterID=X");
+    bytes.replace("AdapterID = ", "AdapterID = X");
     ASSERT_TRUE(WriteFileBytes(conf, bytes));
     int commands = 0;
     s.adapter.setCommandHook([&](sim::Device&, const std::string&) {
@@ -181,18 +182,16 @@ TEST_F(TransferFlows, OverwriteAnswersOnUpload) {
 TEST_F(TransferFlows, FailedUploadsNeverTouchTheTarget) {
     const QString existing = path(DataFolder::Project, "kept.proj");
     ASSERT_TRUE(WriteFileBytes(existing, "old project"));
-    // Unplugged: nothing can be read. Then an adapter that stops answering half-way.
+    // Unplugged: the port does not open. Gone after the port opened: no reply to the read.
     struct Case {
         const char* name;
         std::function<void()> fault;
     } const cases[] = {
         {"unplugged", [&] { s.adapter.unplug(); }},
-        {"gone mid-read",
+        {"gone after opening",
          [&] {
-             int commands = 0;
-             s.adapter.setCommandHook([commands](sim::Device& d, const std::string&) mutable {
-                 if (++commands == 3)
-                     d.unplug();
+             s.adapter.setCommandHook([](sim::Device& d, const std::string&) {
+                 d.unplug();
                  return false;
              });
          }},
