@@ -44,7 +44,7 @@ int RunFirmware(const QStringList& args, CliContext& ctx) {
         const QString file = args[1];
         if (!QFileInfo(file).isReadable()) {
             ctx.err << "cannot read " << file << "\n";
-            return kExitFailed;
+            return kExitRefused;
         }
         if (DownloadFirmware(file, {}, tool) != 1) {
             ctx.err << "the firmware could not be written to the adapter\n";
