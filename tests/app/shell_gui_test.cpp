@@ -155,7 +155,7 @@ TEST_F(Shell, ToolSwitchingAndMenuStates) {
     ASSERT_TRUE(start());
     OverlayWindow* monitor = addMonitor();
     EXPECT_TRUE(main().menuAction(kMenuMonitoring)->isEnabled());
-    EXPECT_FALSE(main().menuAction(kMenuCalibration)->isEnabled());
+    EXPECT_EQ(main().menuAction(kMenuTransfer)->isEnabled(), main().toolAvailable(kToolTransfer));
 
     main().menuAction(kMenuMonitoring)->trigger();
     EXPECT_EQ(main().currentWindow(), kMonitorWindow);
