@@ -5,6 +5,7 @@
 #include "sim/teds_factory.h"
 #include "teds/teds_chip.h"
 #include "teds/teds_files.h"
+#include "teds/teds_model.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,24 +36,9 @@ void CsvSummary(benchmark::State& state) {
 }
 BENCHMARK(CsvSummary);
 
-class NullSide final : public bp::TedsWindowSide, public bp::UserSide {
+// The sequences' user: says yes, shows nothing, does not wait.
+class NullSide final : public bp::UserSide {
 public:
-    UserSide& user() override { return *this; }
-    void bindSupervision(bool) override {}
-    void showProgressBar(bool) override {}
-    void clearTedsFields() override {}
-    void showRecord() override {}
-    void disableDownloadConfirm() override {}
-    void closeDownloadDialog() override {}
-    void clearWriteFlag() override {}
-    void postSaveClick() override {}
-    void saveBackup() override {}
-    void showLinkState(const bp::TedsLinkState&, std::int16_t) override {}
-    void showLive(const bp::TedsLiveValues&) override {}
-    bool updateEditedGrid() override { return true; }
-    bool writeFlag() override { return true; }
-    void setWriteEnabled(bool) override {}
-    void requestExit() override {}
     bool ask(const QString&) override { return true; }
     bool askLostData(const QString&) override { return true; }
     void message(const QString&) override {}
@@ -71,14 +57,14 @@ struct Bench {
     bp::ManualClock clock;
     bp::sim::SimTedsBox box{clock};
     bp::AdapterPort port;
-    bp::TedsStation station;
+    bp::TedsState state;
+    bp::TedsModel model{port, state};
     NullSide side;
     Bench() {
         bp::ApplyPortDefaults(port);
         port.clock = &clock;
         port.resolveDevice = [](std::int32_t) { return QStringLiteral("sim"); };
         port.lineFactory = [this] { return std::make_unique<bp::sim::SimulatedLine>(box, &clock); };
-        station.port = &port;
         box.setPacing(true);  // bytes take their time at 115200 baud (virtual)
     }
 };
@@ -86,7 +72,7 @@ struct Bench {
 void ReadChip(benchmark::State& state) {
     Bench b;
     for (auto _ : state) {
-        if (bp::ReadTedsChip(b.station, b.side) != 1)
+        if (b.model.readChip(b.side) != 1)
             state.SkipWithError("read failed");
     }
     state.counters["virtual_ms_per_read"] = benchmark::Counter(static_cast<double>(b.clock.nowMs()),
@@ -96,10 +82,10 @@ BENCHMARK(ReadChip);
 
 void WriteChip(benchmark::State& state) {
     Bench b;
-    bp::ReadTedsChip(b.station, b.side);
+    b.model.readChip(b.side);
     const std::int64_t start = b.clock.nowMs();
     for (auto _ : state) {
-        if (bp::WriteTedsChip(b.station, b.side, {bp::TedsDateFromDays(10000), "AB", 1}) != 1)
+        if (b.model.writeChip(b.side, {bp::TedsDateFromDays(10000), "AB", 1}) != 1)
             state.SkipWithError("write failed");
     }
     state.counters["virtual_ms_per_write"] = benchmark::Counter(

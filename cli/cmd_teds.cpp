@@ -6,6 +6,7 @@
 #include "link/adapter_port.h"
 #include "teds/teds_chip.h"
 #include "teds/teds_files.h"
+#include "teds/teds_model.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,27 +22,11 @@ namespace bp::cli {
 
 namespace {
 
-// The sequences' user side on a terminal: messages go to stderr, nothing else is shown.
-class TerminalSide final : public TedsWindowSide, public UserSide {
+// The sequences' user side on a terminal: messages are collected, every question is answered
+// yes (the command line is the confirmation), nothing else is shown.
+class TerminalSide final : public UserSide {
 public:
     explicit TerminalSide(const std::function<void(int)>& pause) : pause_(pause) {}
-
-    UserSide& user() override { return *this; }
-    void bindSupervision(bool) override {}
-    void showProgressBar(bool) override {}
-    void clearTedsFields() override { cleared = true; }
-    void showRecord() override {}
-    void disableDownloadConfirm() override {}
-    void closeDownloadDialog() override {}
-    void clearWriteFlag() override {}
-    void postSaveClick() override {}
-    void saveBackup() override {}
-    void showLinkState(const TedsLinkState&, std::int16_t) override {}
-    void showLive(const TedsLiveValues&) override {}
-    bool updateEditedGrid() override { return true; }
-    bool writeFlag() override { return false; }
-    void setWriteEnabled(bool) override {}
-    void requestExit() override {}
 
     bool ask(const QString&) override { return true; }
     bool askLostData(const QString&) override { return true; }
@@ -60,7 +45,6 @@ public:
             QThread::msleep(static_cast<unsigned long>(msecs));
     }
 
-    bool cleared = false;
     QStringList shown;
 
 private:
@@ -276,18 +260,18 @@ int ReadChip(AdapterPort* port, TedsRecord& record, QString& romId, QTextStream&
     if (const int code = ConnectBox(port, options, err, sensor); code != kExitOk)
         return code;
     TerminalSide side(options.pause);
-    TedsStation station;
-    station.port = port;
-    const int result = ReadTedsChip(station, side);
+    TedsState state;
+    TedsModel model(*port, state);
+    const int result = model.readChip(side);
     if (result != kTedsOk) {
         err << "boxpilotctl: reading the chip failed: " << ResultText(result) << '\n';
         return ExitCodeOf(result);
     }
-    if (side.cleared) {
+    if (!model.lastReadFoundChip()) {
         err << "boxpilotctl: no readable TEDS chip is connected\n";
         return kExitFailed;
     }
-    record = station.record;
+    record = state.record;
     romId = sensor.romId;
     return kExitOk;
 }
@@ -341,18 +325,6 @@ std::optional<QDate> ParseDate(const QString& text) {
     return std::nullopt;
 }
 
-bool ValidSignature(const QString& s) {
-    static const QString allowed =
-        QStringLiteral(" -_~.0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    if (s.isEmpty() || s.size() > 3)
-        return false;
-    for (const QChar c : s) {
-        if (!allowed.contains(c))
-            return false;
-    }
-    return true;
-}
-
 int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& err,
           const TedsCommandOptions& options) {
     bool missing = false;
@@ -362,7 +334,7 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
     const std::optional<QString> savePath = TakeOption(args, QStringLiteral("-o"), &missing);
     if (missing || !signature || args.size() != 1)
         return kExitUsage;
-    if (!ValidSignature(*signature)) {
+    if (!ValidTedsSignature(*signature)) {
         err << "the signature takes 1 to 3 characters of letters, digits and \" -_~.\"\n";
         return kExitUsage;
     }
@@ -384,15 +356,15 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
         return kExitFailed;
 
     TerminalSide side(options.pause);
-    TedsStation station;
-    station.port = port;
+    TedsState station;
     station.record = load.record;
     station.ChipRomId = load.romId;
+    TedsModel model(*port, station);
     TedsDownload values;
     values.calibDateSeconds = QDateTime(date, QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
     values.signature = *signature;
     values.calibCount = station.record.CalibCount + 1;
-    const int result = WriteTedsChip(station, side, values);
+    const int result = model.writeChip(side, values);
     if (result != kTedsOk) {
         err << "boxpilotctl: writing the chip failed: " << ResultText(result) << '\n';
         return ExitCodeOf(result);

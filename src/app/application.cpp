@@ -23,6 +23,7 @@
 #include "station/error_report.h"
 #include "station/window_ids.h"
 #include "transfer/transfer_window.h"
+#include "teds/teds_window.h"
 #include "widgets/custom_button.h"
 #include "widgets/fatal_message.h"
 #include "widgets/font_fit.h"
@@ -145,6 +146,7 @@ bool Application::start(const StartOptions& options) {
     maint_->installShortcuts();
     calib_->installShortcuts();
     calibDownUp_->installShortcuts();
+    teds_->installShortcuts();
     main_->prepare();
     main_->setShutdown([this] { return shutdown(); });
     dfuProbe_ = options.dfuProbe;
@@ -157,6 +159,11 @@ bool Application::start(const StartOptions& options) {
                             ? FindTedsBox(station_.port, station_.status, options.listPorts())
                             : FindTedsBox(station_.port, station_.status);
     if (tedsBox != 0) {
+        // The supervision searches the same ports as the start-up did.
+        if (options.listPorts)
+            teds_->model().setBoxFinder([this, list = options.listPorts](AdapterPort& port) {
+                return FindTedsBox(port, station_.status, list());
+            });
         main_->enterTedsMode();
         prefs_->setTedsMode(true);
     } else {
@@ -233,6 +240,9 @@ void Application::createWindows() {
     main_->registerWindow(transfer_);
     main_->setTool(kToolTransfer, ToolEntry{transfer_, LangKey("TransferTitle"), {}, {}});
     transfer_->model().setNewAdapterEntry(newAdapterEntry());
+    teds_ = new TedsWindow(tools, client);
+    main_->registerWindow(teds_);
+    main_->registerWindow(teds_->downloadDialog());
     // The buttons of windows that are not part of this build get a canvas that is never shown,
     // so that the reference file of the whole program loads.
     auto* parking = new QWidget(client);
@@ -305,8 +315,10 @@ void Application::supervisionTick() {
 bool Application::shutdown() {
     if (ended_)
         return true;
-    // The TEDS window's leave check and the monitor's release of forced outputs join here
-    // when those windows exist.
+    // Unsaved TEDS edits with a chip connected: the user may keep the program running.
+    if (station_.tedsMode && teds_ && !teds_->mayExit())
+        return false;
+    // The monitor's release of forced outputs joins here when that window exists.
     main_->helpViewer().stop();
     station_.ticks.attach(TickHandler::None);
     main_->unbindShutdown();

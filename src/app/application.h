@@ -28,6 +28,7 @@ class TransferWindow;
 class MainWindow;
 class MaintenanceWindow;
 class PreferencesWindow;
+class TedsWindow;
 
 struct StartOptions {
     SystemFolderSet folders = SystemFolders();
@@ -70,6 +71,7 @@ public:
     CalibWindow* calibWindow() const { return calib_; }
     CalibDownUpWindow* calibDownUpWindow() const { return calibDownUp_; }
     TransferWindow* transfer() const { return transfer_; }
+    TedsWindow* teds() const { return teds_; }
     CustomButtons* buttons() const { return buttons_.get(); }
     // The program's periodic handler: the connection check from start-up on.
     TickOwner& ticks() { return station_.ticks; }
@@ -93,6 +95,7 @@ private:
     MaintenanceWindow* maint_ = nullptr;
     CalibWindow* calib_ = nullptr;
     CalibDownUpWindow* calibDownUp_ = nullptr;
+    TedsWindow* teds_ = nullptr;
     DialogWindow* message_ = nullptr;
     DialogWindow* lostData_ = nullptr;
     DialogWindow* question_ = nullptr;

@@ -14,7 +14,7 @@
 #include "maintenance/maintenance_data.h"
 #include "station/startup_paths.h"
 #include "station/tick_owner.h"
-#include "teds/teds_codec.h"
+#include "teds/teds_chip.h"
 
 namespace bp {
 
@@ -33,7 +33,8 @@ struct Station {
     AdapterInfoExportState adapterInfoExport;
     CalibrationModel calibration;
     MaintenanceData maintenance;
-    TedsRecord teds;
+    // The TEDS record, link state, chip identification and curve of the TEDS mode.
+    TedsState teds;
     bool tedsMode = false;
     // The periodic handler attached now (connection check, monitor or calibration tick).
     TickOwner ticks{port};

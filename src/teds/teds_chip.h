@@ -1,17 +1,15 @@
-// Access to a sensor's TEDS chip through the TEDS interface box: the reply parsers, the read and
-// the write-and-verify sequences, and the supervision tick of the TEDS window, written against
-// the small interface the window implements.
+// Access to a sensor's TEDS chip through the TEDS interface box: the reply parsers and commands,
+// the state kept between supervision ticks, and the download values. The sequences that use them
+// belong to the TEDS model.
 #pragma once
 
 #include "link/adapter_port.h"
-#include "station/user_side.h"
 #include "teds/teds_codec.h"
 #include "teds/teds_curve.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace bp {
@@ -63,18 +61,17 @@ struct TedsLinkState {
     bool firstTick = true;
 };
 
-// Everything TEDS keeps between ticks and operations. One per program (the TEDS window's), built
-// freely in tests.
-struct TedsStation {
-    AdapterPort* port = nullptr;
+// Everything TEDS keeps between ticks and operations: one per station, owned by it and worked on
+// by the TEDS model.
+struct TedsState {
     TedsRecord record;
     TedsLinkState link;
     std::int16_t LastChipTag = -2;
     QString ChipRomId;
     TedsCurve curve;
     int unitFactor = 1;  // follows record.PhysicalUnit whenever the record is shown
-    // The box search of the connection supervision: 0 no box, 1 box, 2 box with chip.
-    std::function<int(AdapterPort&)> findBox;
+    // Set when the user changed a grid cell or the point count, or reset the grid.
+    bool TedsEdited = false;
 };
 
 // Live values of one supervision tick.
@@ -86,44 +83,6 @@ struct TedsLiveValues {
     int electricalUnit = 0;
 };
 
-// What the read, write and supervision need of the TEDS window (and of a command-line run).
-class TedsWindowSide {
-public:
-    virtual ~TedsWindowSide() = default;
-    // Questions, messages, progress, pauses.
-    virtual UserSide& user() = 0;
-    // The window's supervision timer handler is unbound while a read or write runs.
-    virtual void bindSupervision(bool bound) = 0;
-    virtual void showProgressBar(bool visible) = 0;
-    // The record was cleared: empty every TEDS field and the ROM identification.
-    virtual void clearTedsFields() = 0;
-    // Show the station's record and ROM identification (the header, grid and unit factor).
-    virtual void showRecord() = 0;
-    // The download question dialog: its confirm button off, then closed; the window activated.
-    virtual void disableDownloadConfirm() = 0;
-    virtual void closeDownloadDialog() = 0;
-    // Clears the window's flag that edited values may be written.
-    virtual void clearWriteFlag() = 0;
-    // Posts a click of the save button (it does nothing while the button is disabled).
-    virtual void postSaveClick() = 0;
-    // Saves the chip's backup files after a successful write.
-    virtual void saveBackup() = 0;
-    virtual void showLinkState(const TedsLinkState& state, std::int16_t lastChipTag) = 0;
-    virtual void showLive(const TedsLiveValues& live) = 0;
-    // Updates the window's own evaluation of the edited grid; true while that grid is valid.
-    virtual bool updateEditedGrid() = 0;
-    // The flag that edited values may be written.
-    virtual bool writeFlag() = 0;
-    virtual void setWriteEnabled(bool enabled) = 0;
-    // Ends the program through its normal exit path (which may ask about unsaved TEDS data).
-    virtual void requestExit() = 0;
-};
-
-// The read sequence: chip into the box's buffer, 16 rows into the record's image, decoded.
-// 1 on success and when there is no chip (record cleared), else kTedsPortError, kTedsNoReply or
-// kTedsBadRow. Rows not read keep their previous bytes.
-int ReadTedsChip(TedsStation& station, TedsWindowSide& side);
-
 // Values taken from the download question.
 struct TedsDownload {
     std::int64_t calibDateSeconds = 0;  // seconds since 1970
@@ -134,11 +93,10 @@ struct TedsDownload {
 // Takes the download values into the record and encodes it (CRC and page checksums).
 void ApplyTedsDownload(TedsRecord& record, const TedsDownload& values);
 
-// The write-and-verify sequence: encode, 16 rows into the box's buffer, read each back and stop
-// at the first differing byte, and only when all matched "teds_rom_wr". 1 or a negative result.
-int WriteTedsChip(TedsStation& station, TedsWindowSide& side, const TedsDownload& values);
-
-// One cycle of the 500 ms supervision while the TEDS window is open.
-void TedsSupervisionTick(TedsStation& station, TedsWindowSide& side);
+// The fitter's initials the download question accepts: 1 to 3 characters of blank, "-", "_",
+// "~", ".", digits and letters.
+inline constexpr const char* kTedsSignatureCharacters =
+    " -_~.0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+bool ValidTedsSignature(const QString& signature);
 
 }  // namespace bp

@@ -1,62 +1,23 @@
 #include "teds/teds_chip.h"
+#include "teds/teds_files.h"
+#include "teds/teds_model.h"
+
+#include "support/recording_user_side.h"
 
 #include "sim/simulated_line.h"
 #include "sim/teds_box_device.h"
 #include "sim/teds_factory.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
 
 namespace bp {
 namespace {
-
-// A window that records what the sequences asked of it.
-class RecordingSide final : public TedsWindowSide, public UserSide {
-public:
-    UserSide& user() override { return *this; }
-    void bindSupervision(bool bound) override { events.push_back(bound ? "bind" : "unbind"); }
-    void showProgressBar(bool) override {}
-    void clearTedsFields() override { events.push_back("clear"); }
-    void showRecord() override { events.push_back("show"); }
-    void disableDownloadConfirm() override {}
-    void closeDownloadDialog() override { events.push_back("close dialog"); }
-    void clearWriteFlag() override { writeFlagSet = false; }
-    void postSaveClick() override { events.push_back("save click"); }
-    void saveBackup() override { events.push_back("backup"); }
-    void showLinkState(const TedsLinkState& s, std::int16_t) override { state = s; }
-    void showLive(const TedsLiveValues& l) override {
-        live = l;
-        ++liveCount;
-    }
-    bool updateEditedGrid() override { return gridValid; }
-    bool writeFlag() override { return writeFlagSet; }
-    void setWriteEnabled(bool enabled) override { writeEnabled = enabled; }
-    void requestExit() override { events.push_back("exit"); }
-
-    bool ask(const QString&) override { return true; }
-    bool askLostData(const QString&) override { return true; }
-    void message(const QString& key) override { messages.push_back(key.toStdString()); }
-    bool askDownload(DownloadQuestion) override { return true; }
-    OverwriteAnswer askOverwrite(const QString&) override { return OverwriteAnswer::Overwrite; }
-    QString chooseSaveFile(const FileChoice&) override { return {}; }
-    QString chooseOpenFile(const FileChoice&) override { return {}; }
-    void progress(int percent) override { lastProgress = percent; }
-    void busy(bool) override {}
-    void pause(int msecs) override { paused += msecs; }
-
-    std::vector<std::string> events;
-    std::vector<std::string> messages;
-    TedsLinkState state;
-    TedsLiveValues live;
-    int liveCount = 0;
-    bool gridValid = true;
-    bool writeFlagSet = true;
-    bool writeEnabled = false;
-    int lastProgress = -1;
-    int paused = 0;
-};
 
 TEST(TedsReplies, RowReplies) {
     const struct {
@@ -158,11 +119,11 @@ protected:
             commands.push_back(command);
             return false;
         });
-        station.port = &port;
-        station.findBox = [this](AdapterPort&) {
-            return box.pluggedIn() ? (box.chipPresent() ? 2 : 1) : 0;
-        };
+        model.setBoxFinder(
+            [this](AdapterPort&) { return box.pluggedIn() ? (box.chipPresent() ? 2 : 1) : 0; });
+        model.setBackupFolder(folder.path());
     }
+    int Pauses() const { return int(side.log.filter(QStringLiteral("pause:")).size()); }
     int Count(const std::string& prefix) const {
         int n = 0;
         for (const auto& c : commands)
@@ -173,34 +134,37 @@ protected:
     ManualClock clock;
     sim::SimTedsBox box{clock};
     AdapterPort port;
-    TedsStation station;
-    RecordingSide side;
+    TedsState station;
+    TedsModel model{port, station};
+    test::RecordingUserSide side;
+    QTemporaryDir folder;
     std::vector<std::string> commands;
 };
 
 TEST_F(TedsChipTest, ReadsTheChip) {
-    ASSERT_EQ(ReadTedsChip(station, side), 1);
+    ASSERT_EQ(model.readChip(side), 1);
     EXPECT_EQ(station.record, sim::MakeSimTedsRecord(4711));
     EXPECT_EQ(Count("teds_row_to_pc"), 16);
     EXPECT_TRUE(side.messages.empty());
-    EXPECT_EQ(side.lastProgress, 100);
+    EXPECT_EQ(side.progressValues.back(), 100);
     EXPECT_FALSE(PortIsOpen(port));
-    EXPECT_EQ(side.events.front(), "unbind");
-    EXPECT_EQ(side.events[1], "bind");
+    EXPECT_FALSE(model.sequenceRunning());
+    EXPECT_TRUE(model.lastReadFoundChip());
 }
 
 TEST_F(TedsChipTest, NoChipClearsWithoutMessage) {
     station.record = sim::MakeSimTedsRecord(1);
     box.removeChip();
-    EXPECT_EQ(ReadTedsChip(station, side), 1);
+    EXPECT_EQ(model.readChip(side), 1);
     EXPECT_EQ(station.record, TedsRecord{});
     EXPECT_EQ(Count("teds_row_to_pc"), 0);
     EXPECT_TRUE(side.messages.empty());
-    EXPECT_NE(std::find(side.events.begin(), side.events.end(), "clear"), side.events.end());
+    EXPECT_FALSE(model.lastReadFoundChip());
+    EXPECT_FALSE(model.fieldsShown());
 
     box.insertChip(sim::MakeSimTedsChip(2));
     box.setChipReadable(false);
-    EXPECT_EQ(ReadTedsChip(station, side), 1);
+    EXPECT_EQ(model.readChip(side), 1);
     EXPECT_EQ(station.record, TedsRecord{});
 }
 
@@ -226,8 +190,8 @@ TEST_F(TedsChipTest, ReadFailures) {
         box.setRowFaults(c.faults);
         if (c.openFails)
             port.resolveDevice = [](std::int32_t) { return QString(); };
-        EXPECT_EQ(ReadTedsChip(station, side), c.result);
-        EXPECT_EQ(side.messages, std::vector<std::string>{"TedsAskDownload_Msg_DownloadError"});
+        EXPECT_EQ(model.readChip(side), c.result);
+        EXPECT_EQ(side.messages, QStringList{"TedsAskDownload_Msg_DownloadError"});
         for (int i = 0; i < kTedsImageSize; ++i) {
             const bool stored = i < c.rowsStored * 8;
             EXPECT_EQ(station.record.image[i], stored ? chip[i] : 0xEE) << "byte " << i;
@@ -238,38 +202,42 @@ TEST_F(TedsChipTest, ReadFailures) {
 }
 
 TEST_F(TedsChipTest, WriteThenReadBackGivesTheRecord) {
-    ASSERT_EQ(ReadTedsChip(station, side), 1);
+    model.supervisionTick(side);
+    model.supervisionTick(side);  // reads the chip
+    ASSERT_TRUE(model.fieldsShown());
     station.record.grid[3] = {3.75f, 8100.0f};
     station.record.grid[4] = {4.1f, 9000.0f};
     station.record.grid[6] = {4.4f, 9900.0f};
     station.record.SupportCount = 7;
     const TedsDownload values{TedsDateFromDays(10100), "JD", station.record.CalibCount + 1};
-    ASSERT_EQ(WriteTedsChip(station, side, values), 1);
-    EXPECT_EQ(side.messages, std::vector<std::string>{"TedsAskDownload_Msg_DownloadOk"});
+    QSignalSpy backups(&model, &TedsModel::backupSaved);
+    ASSERT_EQ(model.writeChip(side, values), 1);
+    EXPECT_EQ(side.messages, QStringList{"TedsAskDownload_Msg_DownloadOk"});
     EXPECT_EQ(box.chipWrites(), 1u);
     EXPECT_EQ(Count("teds_row_to_adapter"), 16);
     EXPECT_EQ(commands.back(), "teds_rom_wr");
-    EXPECT_EQ(side.paused, 500);
-    EXPECT_EQ(side.lastProgress, 100);
-    EXPECT_FALSE(side.writeFlagSet);
-    EXPECT_NE(std::find(side.events.begin(), side.events.end(), "backup"), side.events.end());
+    EXPECT_EQ(Pauses() * 500, 500);
+    EXPECT_EQ(side.progressValues.back(), 100);
+    EXPECT_FALSE(model.edited());
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_TRUE(QFile::exists(backups[0][0].toString()));
 
     const TedsRecord written = station.record;
     EXPECT_EQ(written.CalibCount, 4);
     station.record = TedsRecord{};
-    ASSERT_EQ(ReadTedsChip(station, side), 1);
+    ASSERT_EQ(model.readChip(side), 1);
     EXPECT_EQ(station.record, written);
     EXPECT_EQ(station.record.Signature, "JD");
     EXPECT_EQ(station.record.grid[6].electrical, 4.4f);
 }
 
 TEST_F(TedsChipTest, FailedVerificationLeavesTheChipUntouched) {
-    ASSERT_EQ(ReadTedsChip(station, side), 1);
+    ASSERT_EQ(model.readChip(side), 1);
     const auto chipBefore = box.chipMemory();
     station.record.CalibCount = 100;
     box.setRowFaults({.stuckByte = 38});  // the counter's byte in row 4 stays old
     commands.clear();
-    EXPECT_EQ(WriteTedsChip(station, side, {TedsDateFromDays(10000), "AB", 9}), kTedsVerifyFailed);
+    EXPECT_EQ(model.writeChip(side, {TedsDateFromDays(10000), "AB", 9}), kTedsVerifyFailed);
     EXPECT_EQ(box.chipMemory(), chipBefore);
     EXPECT_EQ(box.chipWrites(), 0u);
     EXPECT_EQ(Count("teds_rom_wr"), 0);
@@ -298,22 +266,22 @@ TEST_F(TedsChipTest, WriteFailures) {
         if (c.openFails)
             port.resolveDevice = [](std::int32_t) { return QString(); };
         const auto chipBefore = box.chipMemory();
-        EXPECT_EQ(WriteTedsChip(station, side, {TedsDateFromDays(9999), "XY", 1}), c.result);
+        EXPECT_EQ(model.writeChip(side, {TedsDateFromDays(9999), "XY", 1}), c.result);
         EXPECT_EQ(Count("teds_rom_wr"), c.romWrites);
         EXPECT_EQ(box.chipMemory(), chipBefore);
-        EXPECT_EQ(side.messages, std::vector<std::string>{"TedsAskDownload_Msg_DownloadError"});
+        EXPECT_EQ(side.messages, QStringList{"TedsAskDownload_Msg_DownloadError"});
         box.setRowFaults({});
         port.resolveDevice = [](std::int32_t) { return QStringLiteral("sim"); };
     }
 }
 
 TEST_F(TedsChipTest, SupervisionReadsOnEveryNewTag) {
-    box.setReading(2101, 4200);          // the second grid point: 4000 mbar
-    TedsSupervisionTick(station, side);  // first tick only initialises
+    box.setReading(2101, 4200);   // the second grid point: 4000 mbar
+    model.supervisionTick(side);  // first tick only initialises
     EXPECT_TRUE(commands.empty());
     EXPECT_EQ(station.link.PreviousConnection, 1);
 
-    TedsSupervisionTick(station, side);
+    model.supervisionTick(side);
     EXPECT_EQ(station.link.Connection, 1);
     EXPECT_EQ(station.link.ChipPresent, 1);
     EXPECT_EQ(station.link.FirmwareText, QString::fromStdString(box.firmwareText()));
@@ -321,64 +289,71 @@ TEST_F(TedsChipTest, SupervisionReadsOnEveryNewTag) {
     EXPECT_EQ(station.ChipRomId, "14913C22000000B8");
     EXPECT_EQ(station.record, sim::MakeSimTedsRecord(4711));
     EXPECT_EQ(station.unitFactor, 1);
-    EXPECT_NE(std::find(side.events.begin(), side.events.end(), "save click"), side.events.end());
-    EXPECT_NEAR(side.live.volts, 2.101, 1e-9);
-    EXPECT_NEAR(side.live.milliamps, 4.2, 1e-9);
-    ASSERT_TRUE(side.live.hasPhysical);
-    EXPECT_NEAR(side.live.physical, 4000.0, 0.1);
-    EXPECT_TRUE(side.writeEnabled);
+    // Every chip read is backed up.
+    EXPECT_TRUE(QFile::exists(TedsBackupPathsFor(folder.path(), station.record).tds));
+    EXPECT_NEAR(model.live().volts, 2.101, 1e-9);
+    EXPECT_NEAR(model.live().milliamps, 4.2, 1e-9);
+    ASSERT_TRUE(model.live().hasPhysical);
+    EXPECT_NEAR(model.live().physical, 4000.0, 0.1);
+    EXPECT_FALSE(model.writeEnabled()) << "nothing edited yet";
 
     // Same tag: no new read.
     const int reads = Count("teds_rom_rd");
-    TedsSupervisionTick(station, side);
+    model.supervisionTick(side);
     EXPECT_EQ(Count("teds_rom_rd"), reads);
     EXPECT_EQ(Count("teds_ver"), 1);
 
     // A swapped chip has a new tag and is read at once.
     box.insertChip(sim::MakeSimTedsChip(815));
-    TedsSupervisionTick(station, side);
+    model.supervisionTick(side);
     EXPECT_EQ(Count("teds_rom_rd"), reads + 1);
     EXPECT_EQ(station.record.SerialNr, 815);
 
     // Grid invalid or write flag off: write stays disabled.
-    side.gridValid = false;
-    TedsSupervisionTick(station, side);
-    EXPECT_FALSE(side.writeEnabled);
+    // Edited and valid: write enabled; a falling electrical column disables it again.
+    ASSERT_GE(model.gridCount(), 2);
+    model.leaveCell(0, TedsColumn::Electrical, QStringLiteral("0.6"));
+    model.supervisionTick(side);
+    EXPECT_TRUE(model.writeEnabled());
+    model.leaveCell(1, TedsColumn::Electrical, QStringLiteral("0.5"));
+    model.supervisionTick(side);
+    EXPECT_FALSE(model.writeEnabled());
 }
 
 TEST_F(TedsChipTest, SupervisionClearsWhenTheChipGoesOrTurnsUnreadable) {
     for (const bool removed : {true, false}) {
         SCOPED_TRACE(removed ? "removed" : "unreadable");
         box.insertNewSensor();
-        TedsSupervisionTick(station, side);
-        TedsSupervisionTick(station, side);
+        model.supervisionTick(side);
+        model.supervisionTick(side);
         ASSERT_NE(station.record, TedsRecord{});
         ASSERT_EQ(station.ChipRomId.size(), 16);
         if (removed)
             box.removeChip();
         else
             box.setChipReadable(false);  // still connected, but its tag turns negative
-        TedsSupervisionTick(station, side);
+        model.supervisionTick(side);
         EXPECT_EQ(station.link.ChipPresent, removed ? 0 : 1);
         EXPECT_EQ(station.LastChipTag, -1);
         EXPECT_EQ(station.record, TedsRecord{});
         EXPECT_TRUE(station.ChipRomId.isEmpty());
-        EXPECT_EQ(side.live.hasPhysical, !removed);
-        EXPECT_EQ(side.live.physical, 0.0);  // not the old chip's curve
+        EXPECT_EQ(model.live().hasPhysical, !removed);
+        EXPECT_EQ(model.live().physical, 0.0);  // not the old chip's curve
         EXPECT_TRUE(side.messages.empty());
-        EXPECT_EQ(side.events.back(), "clear");
+        EXPECT_FALSE(model.fieldsShown());
     }
 }
 
 TEST_F(TedsChipTest, SupervisionEndsTheProgramWhenThePortVanishes) {
-    TedsSupervisionTick(station, side);
-    TedsSupervisionTick(station, side);
+    QSignalSpy exits(&model, &TedsModel::exitRequested);
+    model.supervisionTick(side);
+    model.supervisionTick(side);
     box.unplug();
     port.resolveDevice = [](std::int32_t) { return QString(); };
-    TedsSupervisionTick(station, side);
+    model.supervisionTick(side);
     EXPECT_EQ(station.link.Connection, 0);
     EXPECT_EQ(station.link.FirmwareText, "-");
-    EXPECT_EQ(side.events.back(), "exit");
+    EXPECT_EQ(exits.size(), 1);
 }
 
 TEST(SimulatedTedsBox, CarriesValidChipsThatChangeOnSwap) {
@@ -402,9 +377,9 @@ TEST(SimulatedTedsBox, CarriesValidChipsThatChangeOnSwap) {
 }
 
 TEST_F(TedsChipTest, SupervisionSkipsItsTickWhileATransactionHoldsThePort) {
-    TedsSupervisionTick(station, side);
+    model.supervisionTick(side);
     PortTransaction busy(port);
-    TedsSupervisionTick(station, side);
+    model.supervisionTick(side);
     EXPECT_TRUE(commands.empty());
 }
 

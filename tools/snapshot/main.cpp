@@ -28,6 +28,10 @@
 #include "sim/simulated_line.h"
 #include "station/station.h"
 #include "transfer/transfer_window.h"
+#include "sim/teds_box_device.h"
+#include "sim/teds_factory.h"
+#include "teds/teds_files.h"
+#include "teds/teds_window.h"
 
 namespace {
 
@@ -180,6 +184,66 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     return ok;
 }
 
+// The TEDS mode against the simulated TEDS box: the chip as read, after an edit, with a grid that
+// does not rise, and the download question.
+bool SnapshotTeds(const QString& language, const QString& runtime, const QString& out) {
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("Documents"));
+    bp::StartOptions options;
+    options.folders.appData = home.path() + QStringLiteral("/config/");
+    options.folders.documents = home.path() + QStringLiteral("/Documents/");
+    options.folders.executable = runtime;
+    options.installErrorReport = false;
+    options.listPorts = [] {
+        return bp::PortList{{QStringLiteral("USBSER901"), 901, QString(), QString()}};
+    };
+    options.dfuProbe = [] { return false; };
+    bp::ManualClock clock;
+    bp::sim::SimTedsBox box(clock);
+    box.setMotion(false);
+    box.insertChip(bp::sim::MakeSimTedsChip(4711), {0x14, 0x91, 0x3C, 0x22, 0, 0, 0, 0xB8});
+    box.setReading(2480, 4200);
+    options.lineFactory = [&] { return std::make_unique<bp::sim::SimulatedLine>(box, &clock); };
+    options.resolveDevice = [](std::int32_t) { return QStringLiteral("USBSER901"); };
+    QDir().mkpath(options.folders.appData + QStringLiteral("BoxPilot"));
+    bp::SettingsFile(options.folders.appData + QStringLiteral("BoxPilot/BoxPilot.ini"))
+        .write(QStringLiteral("Settings"), QStringLiteral("Language"),
+               language + QStringLiteral(".lng"));
+
+    bp::Application app;
+    if (!app.start(options) || !app.teds())
+        return false;
+    bp::MainWindow& main = *app.mainWindow();
+    bp::TedsWindow& teds = *app.teds();
+    teds.timer().stop();
+    teds.tick();
+    teds.tick();
+    bool ok = Save(&main, out + QStringLiteral("/teds-chip-%1.png").arg(language));
+
+    bp::TedsModel& model = teds.model();
+    model.setGridCount(5);
+    model.leaveCell(4, bp::TedsColumn::Physical, QStringLiteral("9500"));
+    model.leaveCell(4, bp::TedsColumn::Electrical, QStringLiteral("4.3"));
+    model.leaveCell(1, bp::TedsColumn::Electrical, QStringLiteral("2.05"));
+    teds.tick();
+    ok &= Save(&main, out + QStringLiteral("/teds-edited-%1.png").arg(language));
+
+    model.leaveCell(2, bp::TedsColumn::Electrical, QStringLiteral("2.0"));
+    teds.tick();
+    ok &= Save(&main, out + QStringLiteral("/teds-invalid-%1.png").arg(language));
+    model.leaveCell(2, bp::TedsColumn::Electrical, QStringLiteral("2.899"));
+    teds.tick();
+
+    bp::TedsDownloadDialog& dialog = *teds.downloadDialog();
+    const bp::TedsRecord& r = model.record();
+    dialog.present(model.proposedDownload(bp::TedsDateFromDays(10200)), bp::TedsTypeCode(r),
+                   r.SerialNr);
+    dialog.signatureField()->setText(QStringLiteral("JD"));
+    ok &= Save(&main, out + QStringLiteral("/teds-download-%1.png").arg(language));
+    dialog.hide();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,6 +262,6 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     bool ok = true;
     for (const QString& language : bp::LanguageList(runtime + QStringLiteral("Languages")))
-        ok &= Snapshot(language, runtime, out);
+        ok &= Snapshot(language, runtime, out) && SnapshotTeds(language, runtime, out);
     return ok ? 0 : 1;
 }
