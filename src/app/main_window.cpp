@@ -276,6 +276,9 @@ void MainWindow::enterTedsMode() {
         buttons_.Disable(kToolGadgets[tool], true);
     }
     current_ = kTedsWindow;
+    // The TEDS window is the home window now: the tools' Alt shortcuts (Alt+R, Alt+O, ...) must
+    // not compete with its own.
+    home_->hide();
     if (OverlayWindow* teds = window(kTedsWindow)) {
         teds->show();
         teds->raise();

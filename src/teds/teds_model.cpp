@@ -26,10 +26,13 @@ QString Fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
-// A typed cell: digits with "." or "," as the decimal sign; anything unreadable counts as 0.
+// A typed cell: digits with "." or "," as the decimal sign (other characters are the input
+// filter's to remove); anything unreadable counts as 0.
 double TypedValue(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    QString t;
+    for (const QChar c : text)
+        if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(','))
+            t += c == QLatin1Char(',') ? QLatin1Char('.') : c;
     bool ok = false;
     const double v = t.toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;

@@ -589,8 +589,12 @@ bool TedsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void TedsWindow::cellTyped(int row, TedsColumn column) {
     QLineEdit* edit = cell(row, column);
+    // The cell counts as being typed in before the model hears of it: the redraw that the model
+    // may set off keeps the text that is being typed.
+    std::optional<bool>& mark = typedMark_[std::size_t(row)][std::size_t(ColumnIndex(column))];
+    mark = false;
     const bool differs = model_.typed(row, column, edit->text());
-    typedMark_[std::size_t(row)][std::size_t(ColumnIndex(column))] = differs;
+    mark = differs;
     SetTextColour(edit, differs ? kEditedColour : QColor(Qt::black));
 }
 
@@ -619,14 +623,14 @@ void TedsWindow::renderGrid() {
             QLineEdit* edit = cells_[std::size_t(r)][c];
             const std::optional<bool>& typedMark = typedMark_[std::size_t(r)][c];
             // A cell being typed in keeps its text until it is left.
-            if (!(edit->hasFocus() && typedMark))
+            if (!typedMark)
                 edit->setText(model_.cellText(r, column));
             const bool editable =
                 column == TedsColumn::Physical || column == TedsColumn::Electrical;
             if (editable)
                 edit->setEnabled(model_.cellEnabled(r, column));
             TedsMark mark = model_.cellMark(r, column);
-            if (mark != TedsMark::Invalid && edit->hasFocus() && typedMark)
+            if (mark != TedsMark::Invalid && typedMark)
                 mark = *typedMark ? TedsMark::Edited : TedsMark::Normal;
             SetTextColour(edit, MarkColour(mark));
         }

@@ -55,6 +55,9 @@ protected:
         teds_ = app_->teds();
         ASSERT_NE(teds_, nullptr);
         teds_->timer().stop();  // ticks are run by the test
+        // Shortcuts reach the active window only.
+        main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
         teds_->setToday([] { return TedsDateFromDays(10200); });
         teds_->tick();
         teds_->tick();
@@ -181,6 +184,13 @@ TEST_F(TedsWindowTest, DownloadQuestionNeedsASignature) {
         answerDialogs(main().messageDialog(), gadget::kMsgOk);
         const QChar letter = buttons().ShortcutLetter(gadget::kTedsAskDownloadContinue);
         QTest::keyClick(dialog, Qt::Key(letter.unicode()), Qt::AltModifier);
+        // Never hang on a shortcut that did not answer.
+        QTimer::singleShot(0, [&] {
+            if (dialog->running()) {
+                ADD_FAILURE() << "Alt + the mnemonic did not continue";
+                buttons().PostClick(gadget::kTedsAskDownloadContinue);
+            }
+        });
     });
     buttons().PostClick(gadget::kTedsWrite);
     EXPECT_TRUE(checked);
