@@ -276,7 +276,7 @@ void TedsDownloadDialog::installShortcuts() {
 
 void TedsDownloadDialog::updateContinue() {
     buttons_.Disable(gadget::kTedsAskDownloadContinue,
-                     running_ ? !ValidTedsSignature(signature_->text()) : true);
+                     writing_ || !ValidTedsSignature(signature_->text()));
 }
 
 void TedsDownloadDialog::present(const TedsDownload& proposed, const QString& typeCode,
@@ -285,7 +285,9 @@ void TedsDownloadDialog::present(const TedsDownload& proposed, const QString& ty
     values_[1]->setText(QString::number(serial));
     values_[2]->setText(QString::number(proposed.calibCount));
     date_->setDate(QDateTime::fromSecsSinceEpoch(proposed.calibDateSeconds, Qt::UTC).date());
+    writing_ = false;
     signature_->clear();
+    updateContinue();
     signature_->setEnabled(true);
     date_->setEnabled(true);
     progress_->hide();
@@ -299,7 +301,6 @@ std::optional<TedsDownload> TedsDownloadDialog::ask(const TedsDownload& proposed
         return std::nullopt;
     present(proposed, typeCode, serial);
     running_ = true;
-    updateContinue();
     signature_->setFocus(Qt::OtherFocusReason);
     QEventLoop loop;
     int answer = 0;
@@ -321,10 +322,10 @@ std::optional<TedsDownload> TedsDownloadDialog::ask(const TedsDownload& proposed
     running_ = false;
     if (answer != 1) {
         hide();
-        updateContinue();
         return std::nullopt;
     }
     // The write runs with the dialog shown: its fields stay as confirmed, Continue is off.
+    writing_ = true;
     updateContinue();
     signature_->setEnabled(false);
     date_->setEnabled(false);
@@ -335,6 +336,8 @@ std::optional<TedsDownload> TedsDownloadDialog::ask(const TedsDownload& proposed
 }
 
 void TedsDownloadDialog::finish() {
+    writing_ = false;
+    updateContinue();
     progress_->hide();
     signature_->setEnabled(true);
     date_->setEnabled(true);
@@ -375,9 +378,14 @@ void TedsWindow::build() {
     // The data sheet.
     QWidget* sheet = Panel(this, QRect(10, 10, 315, 330), &caption);
     keyed_.emplace_back(caption, "TedsConfigCaption");
+    // The narrow face keeps the longer German labels in one line.
+    const std::optional<QFont> narrow =
+        kit().fonts.has(105) ? std::optional<QFont>(kit().fonts.get(105)) : std::nullopt;
     for (int i = 0; i < kTedsHeaderCount; ++i) {
         auto* l = new QLabel(sheet);
         l->setGeometry(8, 26 + i * 23, 140, 21);
+        if (narrow)
+            l->setFont(*narrow);
         keyed_.emplace_back(l, kHeaderKeys[static_cast<std::size_t>(i)]);
         header_[static_cast<std::size_t>(i)] =
             ValueField(sheet, QRect(150, 26 + i * 23, 157, 21),
@@ -390,6 +398,8 @@ void TedsWindow::build() {
     auto row = [&](int y, const char* key, const char* name) {
         auto* l = new QLabel(live);
         l->setGeometry(8, y, 140, 21);
+        if (narrow)
+            l->setFont(*narrow);
         if (key)
             keyed_.emplace_back(l, key);
         return ValueField(live, QRect(150, y, 157, 21), QString::fromLatin1(name));
@@ -401,12 +411,12 @@ void TedsWindow::build() {
     connectionIcon_->setGeometry(8, 104, 16, 16);
     connectionText_ = new QLabel(live);
     connectionText_->setObjectName(QStringLiteral("connectionText"));
-    connectionText_->setGeometry(28, 101, 125, 21);
+    connectionText_->setGeometry(28, 101, 112, 21);
     chipIcon_ = new QLabel(live);
-    chipIcon_->setGeometry(155, 104, 16, 16);
+    chipIcon_->setGeometry(142, 104, 16, 16);
     chipText_ = new QLabel(live);
     chipText_->setObjectName(QStringLiteral("chipText"));
-    chipText_->setGeometry(175, 101, 135, 21);
+    chipText_->setGeometry(162, 101, 150, 21);
     firmware_ = new QLabel(this);
     firmware_->setObjectName(QStringLiteral("firmwareText"));
     firmware_->setGeometry(10, 492, 315, 14);
@@ -429,26 +439,30 @@ void TedsWindow::build() {
             model_.setGridCount(value);
     });
     auto* hints = new QLabel(grid);
-    hints->setGeometry(8, 52, 354, 46);
+    hints->setGeometry(8, 52, 354, 56);
+    if (narrow)
+        hints->setFont(*narrow);
     hints->setWordWrap(true);
     hints->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     keyed_.emplace_back(hints, "TedsGridPointsHints");
     constexpr int kCellX = 28, kCellW = 82, kCellH = 24;
     for (std::size_t c = 0; c < kColumnKeys.size(); ++c) {
         auto* l = new QLabel(grid);
-        l->setGeometry(kCellX + int(c) * (kCellW + 2), 100, kCellW, 34);
+        l->setGeometry(kCellX + int(c) * (kCellW + 2), 108, kCellW, 34);
         l->setWordWrap(true);
+        if (narrow)
+            l->setFont(*narrow);
         l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         keyed_.emplace_back(l, kColumnKeys[c]);
     }
     for (int r = 0; r < kTedsGridPoints; ++r) {
         auto* number = new QLabel(QString::number(r + 1), grid);
-        number->setGeometry(4, 138 + r * (kCellH + 3), 20, kCellH);
+        number->setGeometry(4, 146 + r * (kCellH + 3), 20, kCellH);
         number->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (std::size_t c = 0; c < kColumns.size(); ++c) {
             auto* edit = new QLineEdit(grid);
             edit->setObjectName(QStringLiteral("cell_%1_%2").arg(r).arg(c));
-            edit->setGeometry(kCellX + int(c) * (kCellW + 2), 138 + r * (kCellH + 3), kCellW,
+            edit->setGeometry(kCellX + int(c) * (kCellW + 2), 146 + r * (kCellH + 3), kCellW,
                               kCellH);
             edit->setAlignment(Qt::AlignRight);
             const TedsColumn column = kColumns[c];
@@ -467,9 +481,9 @@ void TedsWindow::build() {
         }
     }
     auto* actLabel = new QLabel(grid);
-    actLabel->setGeometry(8, 414, 250, 24);
+    actLabel->setGeometry(8, 422, 250, 24);
     keyed_.emplace_back(actLabel, "TedsGridPointsActPhys");
-    actPhys_ = ValueField(grid, QRect(262, 414, 100, 24), QStringLiteral("actualPhysical"));
+    actPhys_ = ValueField(grid, QRect(262, 422, 100, 24), QStringLiteral("actualPhysical"));
 
     // The curve plot beside the grid.
     QWidget* plotPanel = Panel(this, QRect(715, 10, 290, 480), &caption);

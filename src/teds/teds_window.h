@@ -65,6 +65,7 @@ private:
     QLineEdit* signature_ = nullptr;
     QProgressBar* progress_ = nullptr;
     bool running_ = false;
+    bool writing_ = false;  // Continue was chosen; the write runs
 };
 
 class TedsWindow : public ToolWindow {
