@@ -411,12 +411,16 @@ void TedsWindow::build() {
     connectionIcon_->setGeometry(8, 104, 16, 16);
     connectionText_ = new QLabel(live);
     connectionText_->setObjectName(QStringLiteral("connectionText"));
-    connectionText_->setGeometry(28, 101, 112, 21);
+    connectionText_->setGeometry(28, 101, 122, 21);
     chipIcon_ = new QLabel(live);
-    chipIcon_->setGeometry(142, 104, 16, 16);
+    chipIcon_->setGeometry(152, 104, 16, 16);
     chipText_ = new QLabel(live);
     chipText_->setObjectName(QStringLiteral("chipText"));
-    chipText_->setGeometry(162, 101, 150, 21);
+    chipText_->setGeometry(172, 101, 140, 21);
+    if (narrow) {
+        connectionText_->setFont(*narrow);
+        chipText_->setFont(*narrow);
+    }
     firmware_ = new QLabel(this);
     firmware_->setObjectName(QStringLiteral("firmwareText"));
     firmware_->setGeometry(10, 492, 315, 14);
