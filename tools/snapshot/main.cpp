@@ -26,12 +26,12 @@
 #include "maintenance/maintenance_window.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
-#include "station/station.h"
-#include "transfer/transfer_window.h"
 #include "sim/teds_box_device.h"
 #include "sim/teds_factory.h"
+#include "station/station.h"
 #include "teds/teds_files.h"
 #include "teds/teds_window.h"
+#include "transfer/transfer_window.h"
 
 namespace {
 
