@@ -21,7 +21,7 @@ inline constexpr int kExitUsage = 2;    // wrong command line
 inline constexpr int kExitNoPort = 3;   // no such port, or it cannot be opened
 inline constexpr int kExitTimeout = 4;  // no answer within the time limits
 inline constexpr int kExitCorrupt = 5;  // checksum, echo or length wrong
-inline constexpr int kExitRefused = 6;  // a file refused: seal broken, unreadable
+inline constexpr int kExitRefused = 6;  // a file refused before anything was sent
 
 // The exit codes as the help text lists them.
 struct ExitCodeText {
@@ -35,7 +35,9 @@ inline constexpr ExitCodeText kExitCodes[] = {
     {kExitNoPort, "no port"},
     {kExitTimeout, "time-out"},
     {kExitCorrupt, "checksum/echo/length error"},
-    {kExitRefused, "file refused (seal broken or unreadable)"},
+    {kExitRefused,
+     "file refused (seal broken, unreadable, not of the command's kind, or a value that does not "
+     "fit its adapter field; nothing sent)"},
 };
 
 struct CliContext {

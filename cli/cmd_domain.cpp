@@ -6,6 +6,7 @@
 #include "link/adapter_port.h"
 #include "link/exchange.h"
 #include "maintenance/maintenance_adapter.h"
+#include "transfer/data_file_check.h"
 #include "transfer/project_file.h"
 #include "transfer/transfers.h"
 
@@ -261,7 +262,8 @@ bool havePort(DomainCommandIo& io) {
     return true;
 }
 
-int report(DomainCommandIo& io, TransferResult result, const QString& what) {
+int report(DomainCommandIo& io, TransferResult result, const QString& what,
+           const QString& detail = QString()) {
     switch (result) {
         case TransferResult::Done:
             return kDomainExitOk;
@@ -271,6 +273,9 @@ int report(DomainCommandIo& io, TransferResult result, const QString& what) {
         case TransferResult::SealRefused:
             io.err << what << ": the file's checksum line does not match its contents (edited "
                    << "or damaged); nothing was sent\n";
+            return kDomainExitRefused;
+        case TransferResult::InvalidFile:
+            io.err << what << ": the file is refused, nothing was sent: " << detail << "\n";
             return kDomainExitRefused;
         case TransferResult::NotConnected:
             io.err << what << ": no adapter (the port could not be opened)\n";
@@ -287,6 +292,13 @@ int report(DomainCommandIo& io, TransferResult result, const QString& what) {
             return kDomainExitUsage;
     }
     return kDomainExitFailed;
+}
+
+// A download's result; a refused file is named with what is wrong in it.
+int reportDownload(DomainCommandIo& io, TransferResult result, const QString& what,
+                   const QString& path, DataFileKind kind) {
+    return report(io, result, what,
+                  result == TransferResult::InvalidFile ? DataFileProblem(path, kind) : QString());
 }
 
 int usage(DomainCommandIo& io) {
@@ -365,6 +377,11 @@ int RunConfigCommand(const QStringList& args, DomainCommandIo& io) {
                    r != TransferResult::Done) {
             return report(io, r, QStringLiteral("config read"));
         }
+        // The read goes on without the version, as the window's does; the engineer decides.
+        if (m.config.AdapterProps.ElectronicFirmware.isEmpty()) {
+            io.err << "config read: the adapter did not answer \"ver\": the firmware text is "
+                   << "empty" << (file.isEmpty() ? "" : " (also in the saved file)") << "\n";
+        }
         if (io.json) {
             printJson(io.out, configurationJson(m.config));
         } else {
@@ -385,7 +402,8 @@ int RunConfigCommand(const QStringList& args, DomainCommandIo& io) {
         }
         TransferContext ctx{*io.port, m.image, m.config, m.calibration};
         const int rc =
-            report(io, DownloadConfiguration(ctx, rest[0]), QStringLiteral("config write"));
+            reportDownload(io, DownloadConfiguration(ctx, rest[0]), QStringLiteral("config write"),
+                           rest[0], DataFileKind::Configuration);
         if (rc == kDomainExitOk) {
             io.out << (io.json ? QStringLiteral("{\"written\": true}\n")
                                : QStringLiteral("Written and stored: ") + rest[0] + u'\n');
@@ -444,7 +462,9 @@ int RunCalCommand(const QStringList& args, DomainCommandIo& io) {
             return rc;
         }
         TransferContext ctx{*io.port, m.image, m.config, m.calibration};
-        const int rc = report(io, DownloadCalibration(ctx, rest[0]), QStringLiteral("cal write"));
+        const int rc =
+            reportDownload(io, DownloadCalibration(ctx, rest[0]), QStringLiteral("cal write"),
+                           rest[0], DataFileKind::Calibration);
         if (rc == kDomainExitOk) {
             io.out << (io.json ? QStringLiteral("{\"written\": true}\n")
                                : QStringLiteral("Written and stored: ") + rest[0] + u'\n');
@@ -530,7 +550,8 @@ int RunProjectCommand(const QStringList& args, DomainCommandIo& io) {
         for (const int pass : {1, 2}) {
             const TransferResult r = DownloadProjectPass(ctx, file, identity, pass);
             if (r != TransferResult::Done) {
-                return report(io, r, QStringLiteral("project download (pass %1)").arg(pass));
+                return reportDownload(io, r, QStringLiteral("project download (pass %1)").arg(pass),
+                                      file, DataFileKind::Project);
             }
         }
         if (io.json) {

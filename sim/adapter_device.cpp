@@ -316,13 +316,9 @@ void SimAdapter::writeWord(std::size_t offset, std::uint16_t value) {
     if (offset == kControlWord && (value & 0x10) != 0 && (before & 0x10) == 0) {
         countCycle();  // rising edge of the cycle-counter pulse
     }
-    if (offset >= kSensorBase && offset < kSensorsEnd) {
-        const int sensor = static_cast<int>((offset - kSensorBase) / kSensorStride);
-        if ((offset - Block(sensor)) < kGridStride * kGridPoints ||
-            offset - Block(sensor) == kSensorWord) {
-            UpdateGridFloats(image_, sensor);
-        }
-    }
+    // Words the PC writes are kept as written, the grid points' floats too: the adapter derives
+    // them only when it changes a grid itself ("sc", "sadj"), so floats lost on the PC side
+    // show in the image.
 }
 
 void SimAdapter::countCycle() {

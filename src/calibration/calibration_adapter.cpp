@@ -113,13 +113,30 @@ int ReadCalibrationFromAdapter(AdapterPort& port, AdapterImage& image, Calibrati
     return read ? 1 : 0;
 }
 
+void TakeGridFloats(const AdapterImage& image, CalibrationData& data) {
+    for (int k = 0; k < kSensorCount; ++k) {
+        for (int j = 0; j < kGridPointCount; ++j) {
+            GridPoint& g = data.Sensors[k].GridPoints[j];
+            g.FloatBits[0] = ImageU32(image, GridField(k, j, GridValue::Float1).offset);
+            g.FloatBits[1] = ImageU32(image, GridField(k, j, GridValue::Float2).offset);
+        }
+    }
+}
+
 int WriteCalibrationToAdapter(AdapterPort& port, const CalibrationData& data, bool stored) {
     OpenedPort opened(port);
     if (!opened.opened()) {
         return 0;
     }
-    SendAdapterWrites(port, CalibrationWrites(data, stored));
-    return 1;
+    // The floats are in no file and no edit changes them: whatever record this is (a loaded
+    // file, a window's edits), they go back exactly as the adapter holds them now.
+    AdapterImage image;
+    if (ReadImage(port, image) != kImageOk && ReadImage(port, image) != kImageOk) {
+        return -1;
+    }
+    CalibrationData sent = data;
+    TakeGridFloats(image, sent);
+    return SendAdapterWritesVerified(port, image, CalibrationWrites(sent, stored));
 }
 
 }  // namespace bp

@@ -28,7 +28,13 @@ SensorBlockValues SensorBlockFromImage(const AdapterImage& image, int sensor);
 // Opens the port (nothing changes when that fails: 0), reads the image and decodes it, then
 // refreshes the backup copy in either case and closes the port. 1 only when decoded.
 int ReadCalibrationFromAdapter(AdapterPort& port, AdapterImage& image, CalibrationModel& model);
-// Opens the port, sends the writes, closes the port. 1 when the port opened, else 0.
+// The two floats of every grid point as the image holds them.
+void TakeGridFloats(const AdapterImage& image, CalibrationData& data);
+// Opens the port and reads the image: the grid points' floats are sent as the adapter holds
+// them, never as the record has them. Then sends the writes, reads back and repeats what did not
+// arrive once (SendAdapterWritesVerified), and closes the port. 1 when the adapter holds the
+// calibration, 0 when the port did not open, -1 when it could not be read or still differs:
+// nothing may be stored to flash then.
 int WriteCalibrationToAdapter(AdapterPort& port, const CalibrationData& data, bool stored);
 
 }  // namespace bp

@@ -19,6 +19,9 @@ struct AdapterWrite {
     std::uint16_t value = 0;   // Word: the 16-bit value
     QString command;           // Command: the text, sent unchecked
     std::int32_t timeLimitMs = 0;
+    // Command: the image words the adapter holds once it has carried the command out (what a
+    // read-back compares); empty when the effect cannot be told in advance.
+    std::vector<ImageWord> effect;
 
     bool operator==(const AdapterWrite&) const = default;
 };
@@ -33,7 +36,7 @@ public:
     void chars(const ImageField& field, const QString& text);
     // Day, month, year - 2000 and a 0 byte; a text that is no date gives four 0 bytes.
     void date(const ImageField& field, const QString& text);
-    void command(const QString& text, std::int32_t timeLimitMs);
+    void command(const QString& text, std::int32_t timeLimitMs, std::vector<ImageWord> effect = {});
 
     const std::vector<AdapterWrite>& items() const { return items_; }
 
@@ -45,5 +48,17 @@ private:
 // flash that follows decides about success); returns the number of word writes whose echo failed,
 // for diagnostics.
 int SendAdapterWrites(AdapterPort& port, const std::vector<AdapterWrite>& writes);
+
+// The writes whose words (a word write's own, a command's effect) the image does not hold.
+std::vector<AdapterWrite> WritesNotInImage(const AdapterImage& image,
+                                           const std::vector<AdapterWrite>& writes);
+
+// Sends the writes on the open port, reads the image back and compares every written word; the
+// writes that did not arrive are sent once more and compared again. An echo proves nothing (a
+// word can be echoed and not taken), so only the read-back tells. 1 when the adapter holds every
+// write, -1 when it still differs or could not be read back; `image` then holds the last image
+// read.
+int SendAdapterWritesVerified(AdapterPort& port, AdapterImage& image,
+                              const std::vector<AdapterWrite>& writes);
 
 }  // namespace bp

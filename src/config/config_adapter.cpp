@@ -2,6 +2,8 @@
 
 #include "link/exchange.h"
 
+#include <utility>
+
 namespace bp {
 
 namespace {
@@ -105,6 +107,26 @@ QString SensorCommand(int index, const SensorRecord& s) {
            QStringLiteral(" 0x") + mv(s.ErrorMin) + QStringLiteral(" 0x") + mv(s.ErrorMax);
 }
 
+std::vector<ImageWord> SensorCommandEffect(int index, const SensorRecord& s) {
+    using Id = SensorFieldId;
+    const auto at = [index](Id id) { return SensorField(index, id).offset; };
+    std::vector<ImageWord> words = WordsForU16(at(Id::SensorWord), SensorWordForConfig(s));
+    const std::pair<Id, std::int32_t> wide[] = {{Id::InputMin, s.InputMin},
+                                                {Id::InputMax, s.InputMax}};
+    for (const auto& [id, value] : wide) {
+        const auto w = WordsForU32(at(id), static_cast<std::uint32_t>(value));
+        words.insert(words.end(), w.begin(), w.end());
+    }
+    const std::pair<Id, std::int32_t> narrow[] = {{Id::OutputMin, s.OutputMin},
+                                                  {Id::OutputMax, s.OutputMax},
+                                                  {Id::ErrorMin, s.ErrorMin},
+                                                  {Id::ErrorMax, s.ErrorMax}};
+    for (const auto& [id, value] : narrow) {
+        words.push_back({at(id), static_cast<std::uint16_t>(value & 0xFFFF)});
+    }
+    return words;
+}
+
 void DecodeConfiguration(const AdapterImage& image, AdapterConfiguration& c) {
     DecodeSwitchWord(u16(image, F::Buttons), c.Buttons);
     DecodeSwitchWord(u16(image, F::Leds), c.Leds);
@@ -162,7 +184,8 @@ std::vector<AdapterWrite> ConfigurationWrites(const AdapterConfiguration& c) {
     w.u16(Field(F::Buttons), EncodeSwitchWord(c.Buttons));
     w.u16(Field(F::Leds), EncodeSwitchWord(c.Leds));
     for (int k = 0; k < kSensorCount; ++k) {
-        w.command(SensorCommand(k, c.Sensors[k]), kSensorCommandTimeoutMs);
+        w.command(SensorCommand(k, c.Sensors[k]), kSensorCommandTimeoutMs,
+                  SensorCommandEffect(k, c.Sensors[k]));
     }
     if (c.Pinole.AppendSensor >= 1) {
         w.u16(Field(F::LevelLower), static_cast<std::uint16_t>(c.Pinole.LevelLower));
@@ -202,8 +225,8 @@ int WriteConfigurationToAdapter(AdapterPort& port, const AdapterConfiguration& c
     if (!opened.opened()) {
         return 0;
     }
-    SendAdapterWrites(port, ConfigurationWrites(config));
-    return 1;
+    AdapterImage back;
+    return SendAdapterWritesVerified(port, back, ConfigurationWrites(config));
 }
 
 }  // namespace bp

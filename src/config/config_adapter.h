@@ -62,6 +62,8 @@ std::uint16_t SensorWordForConfig(const SensorRecord& sensor);
 // "sc 0x<k> 0x<word> <InputMin> <InputMax> 0x<OutputMin> 0x<OutputMax> 0x<ErrorMin> 0x<ErrorMax>".
 QString SensorCommand(int index, const SensorRecord& sensor);
 inline constexpr std::int32_t kSensorCommandTimeoutMs = 750;
+// The sensor block words the adapter holds after that command: sensor word and ranges.
+std::vector<ImageWord> SensorCommandEffect(int index, const SensorRecord& sensor);
 
 // Everything the image holds of the configuration (all but the firmware text).
 void DecodeConfiguration(const AdapterImage& image, AdapterConfiguration& config);
@@ -72,8 +74,10 @@ std::vector<AdapterWrite> ConfigurationWrites(const AdapterConfiguration& config
 // 1 on success; 0 on failure, with the configuration in its reset state.
 int ReadConfigurationFromAdapter(AdapterPort& port, AdapterImage& image,
                                  AdapterConfiguration& config);
-// Opens the port, sends every write, closes the port. 1 when the port opened (echoes are not
-// evaluated; the store to flash that follows tells about success), 0 when it did not.
+// Opens the port, sends every write, reads the image back and sends what did not arrive once
+// more (SendAdapterWritesVerified), closes the port. 1 when the adapter holds the whole
+// configuration, 0 when the port did not open, -1 when the adapter still differs: nothing may be
+// stored to flash then.
 int WriteConfigurationToAdapter(AdapterPort& port, const AdapterConfiguration& config);
 
 }  // namespace bp

@@ -175,13 +175,16 @@ MaintenanceDownloadResult DownloadMaintenance(MaintenanceContext& ctx,
     // The backup is a record of the service; a failure to write it does not stop the download.
     SaveMaintenanceBackup(ctx.config, ctx.data, backup);
 
+    int written = 0;
     {
         OpenedPort opened(ctx.port);
         if (opened.opened()) {
-            SendAdapterWrites(ctx.port, MaintenanceWrites(ctx.data));
+            AdapterImage back;
+            written = SendAdapterWritesVerified(ctx.port, back, MaintenanceWrites(ctx.data));
         }
     }
-    const int stored = ConcludeMaintenanceDownload(ctx.port, user);
+    // Counters the adapter did not take are not stored: its flash keeps the old ones.
+    const int stored = written == 1 ? ConcludeMaintenanceDownload(ctx.port, user) : 0;
     if (stored != 1) {
         user.message(QStringLiteral("MsgTxt_17"));
     }

@@ -53,7 +53,7 @@ struct MaintenanceContext {
 enum class MaintenanceDownloadResult {
     Cancelled,    // the user said no; nothing was written
     Stored,       // written and concluded
-    StoreFailed,  // written, but the conclusion failed ("MsgTxt_17" shown)
+    StoreFailed,  // not taken by the adapter, or the conclusion failed ("MsgTxt_17" shown)
 };
 
 // The download: question, backup file, count update, controls into the data, backup, writes,

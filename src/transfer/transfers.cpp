@@ -6,6 +6,7 @@
 #include "config/sealed_save.h"
 #include "files/sealed_file.h"
 #include "link/exchange.h"
+#include "transfer/data_file_check.h"
 #include "transfer/flash_store.h"
 #include "transfer/project_file.h"
 
@@ -15,17 +16,28 @@ namespace bp {
 
 namespace {
 
-TransferResult checkDownloadFile(const QString& path) {
+TransferResult checkDownloadFile(const QString& path, DataFileKind kind) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return TransferResult::NoFile;
     }
     file.close();
-    return CheckDataFile(path) == 1 ? TransferResult::Done : TransferResult::SealRefused;
+    if (CheckDataFile(path) != 1) {
+        return TransferResult::SealRefused;
+    }
+    // Every key missing from a file of the wrong kind would take its default: zeros for the
+    // adapter, stored in flash.
+    return DataFileProblem(path, kind).isEmpty() ? TransferResult::Done
+                                                 : TransferResult::InvalidFile;
 }
 
 TransferResult storeResult(AdapterPort& port) {
     return StoreToFlashQuiet(port) == 1 ? TransferResult::Done : TransferResult::AdapterFailed;
+}
+
+// 0: the port did not open; -1: the adapter does not hold what was sent (nothing is stored).
+TransferResult writeFailure(int written) {
+    return written == 0 ? TransferResult::NotConnected : TransferResult::AdapterFailed;
 }
 
 // A read that failed because the port did not open is told apart from a failed exchange.
@@ -75,27 +87,30 @@ TransferResult UploadProject(TransferContext& ctx, const QString& path,
 }
 
 TransferResult DownloadConfiguration(TransferContext& ctx, const QString& path) {
-    if (const TransferResult check = checkDownloadFile(path); check != TransferResult::Done) {
+    if (const TransferResult check = checkDownloadFile(path, DataFileKind::Configuration);
+        check != TransferResult::Done) {
         return check;
     }
     if (LoadConfigurationFile(ctx.config, path) != 1) {
         return TransferResult::NoFile;
     }
-    if (WriteConfigurationToAdapter(ctx.port, ctx.config) != 1) {
-        return TransferResult::NotConnected;
+    if (const int written = WriteConfigurationToAdapter(ctx.port, ctx.config); written != 1) {
+        return writeFailure(written);
     }
     return storeResult(ctx.port);
 }
 
 TransferResult DownloadCalibration(TransferContext& ctx, const QString& path) {
-    if (const TransferResult check = checkDownloadFile(path); check != TransferResult::Done) {
+    if (const TransferResult check = checkDownloadFile(path, DataFileKind::Calibration);
+        check != TransferResult::Done) {
         return check;
     }
     if (LoadCalibrationFile(ctx.calibration.data, path, SensorWords(ctx.image)) != 1) {
         return TransferResult::NoFile;
     }
-    if (WriteCalibrationToAdapter(ctx.port, ctx.calibration.data, false) != 1) {
-        return TransferResult::NotConnected;
+    if (const int written = WriteCalibrationToAdapter(ctx.port, ctx.calibration.data, false);
+        written != 1) {
+        return writeFailure(written);
     }
     return storeResult(ctx.port);
 }
@@ -106,7 +121,8 @@ TransferResult DownloadProjectPass(TransferContext& ctx, const QString& path,
     if (!identity.complete()) {
         return TransferResult::IdentityMissing;
     }
-    if (const TransferResult check = checkDownloadFile(path); check != TransferResult::Done) {
+    if (const TransferResult check = checkDownloadFile(path, DataFileKind::Project);
+        check != TransferResult::Done) {
         return check;
     }
     if (LoadProjectFile(ctx.config, ctx.calibration.data, path, SensorWords(ctx.image)) != 1) {
@@ -122,8 +138,8 @@ TransferResult DownloadProjectPass(TransferContext& ctx, const QString& path,
                                                    ExistingFile::Update) != 1) {
             return TransferResult::FileFailed;
         }
-        if (WriteConfigurationToAdapter(ctx.port, ctx.config) != 1) {
-            return TransferResult::NotConnected;
+        if (const int written = WriteConfigurationToAdapter(ctx.port, ctx.config); written != 1) {
+            return writeFailure(written);
         }
         if (StoreToFlashQuiet(ctx.port) != 1) {
             return TransferResult::AdapterFailed;
@@ -131,8 +147,9 @@ TransferResult DownloadProjectPass(TransferContext& ctx, const QString& path,
         ReadCalibrationFromAdapter(ctx.port, ctx.image, ctx.calibration);
         return TransferResult::Done;
     }
-    if (WriteCalibrationToAdapter(ctx.port, ctx.calibration.data, false) != 1) {
-        return TransferResult::NotConnected;
+    if (const int written = WriteCalibrationToAdapter(ctx.port, ctx.calibration.data, false);
+        written != 1) {
+        return writeFailure(written);
     }
     return storeResult(ctx.port);
 }

@@ -1,12 +1,14 @@
 // Moving configurations, calibrations and projects between files and the adapter, without the
 // dialogs around them: the transfer window and boxpilotctl both run these. Uploads write their
 // target only after every read succeeded, and then atomically; downloads refuse files whose seal
-// does not match before anything is sent.
+// does not match, or that are not of their kind, before anything is sent, and store to flash only
+// what the adapter was read back to hold.
 #pragma once
 
 #include "calibration/calibration_data.h"
 #include "config/adapter_configuration.h"
 #include "config/new_adapter.h"
+#include "transfer/data_file_check.h"
 
 #include <QString>
 
@@ -27,6 +29,9 @@ enum class TransferResult {
     Done,
     NoFile,           // the file to download cannot be opened
     SealRefused,      // the file to download fails its seal check ("MsgTxt_18")
+    InvalidFile,      // sealed, but not of the kind wanted or with values that do not fit the
+                      // adapter's fields (DataFileProblem tells which); nothing was sent
+                      // ("MsgTxt_18")
     NotConnected,     // the port did not open: nothing was read or written
     AdapterFailed,    // the adapter could not be read or did not store ("MsgTxt_7/8/9/15")
     FileFailed,       // the target file could not be written; it is unchanged

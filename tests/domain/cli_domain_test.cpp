@@ -94,6 +94,16 @@ TEST_F(CliDomainTest, FailedStoreAndMissingAdapterAreReported) {
     EXPECT_EQ(store.code, kDomainExitFailed);
     EXPECT_TRUE(store.err.contains("did not store"));
 
+    // Without an answer to "ver" the file is still written, and the command line says so.
+    sim_.adapter.setCommandHook(
+        [](sim::Device&, const std::string& command) { return command == "ver"; });
+    const QString noVersion = pathOf("nover.conf");
+    const Outcome silent = run(RunConfigCommand, &sim_.port, {"read", "-o", noVersion});
+    sim_.adapter.setCommandHook({});
+    EXPECT_EQ(silent.code, 0);
+    EXPECT_TRUE(silent.err.contains("\"ver\"")) << silent.err.toStdString();
+    EXPECT_EQ(CheckDataFile(noVersion), 1);
+
     const Outcome noPort = run(RunMaintenanceCommand, nullptr, {"show"});
     EXPECT_EQ(noPort.code, kDomainExitNoPort);
     EXPECT_TRUE(noPort.err.contains("no adapter"));
@@ -111,7 +121,24 @@ TEST_F(CliDomainTest, CalibrationAndMaintenance) {
     const Outcome read = run(RunCalCommand, &sim_.port, {"read", "-o", file});
     ASSERT_EQ(read.code, 0) << read.err.toStdString();
     EXPECT_TRUE(read.out.contains("grid:"));
+    // The grid points' floats are in no file: a file just read writes them back unchanged.
+    const auto floatsAt = [this](std::size_t offset) {
+        return QByteArray(reinterpret_cast<const char*>(sim_.adapter.flash().data()) + offset, 8);
+    };
+    const std::uint16_t point = GridField(0, 1, GridValue::Float1).offset;
+    const QByteArray floats = floatsAt(point);
+    ASSERT_NE(floats, QByteArray(8, '\0'));
     EXPECT_EQ(run(RunCalCommand, &sim_.port, {"write", file}).code, 0);
+    EXPECT_EQ(floatsAt(point), floats);
+
+    // A configuration file given to the calibration command is refused, naming what it lacks.
+    const QString conf = pathOf("a.conf");
+    ASSERT_EQ(run(RunConfigCommand, &sim_.port, {"read", "-o", conf}).code, 0);
+    const auto commands = sim_.adapter.commandCount();
+    const Outcome wrongKind = run(RunCalCommand, &sim_.port, {"write", conf});
+    EXPECT_EQ(wrongKind.code, kDomainExitRefused);
+    EXPECT_TRUE(wrongKind.err.contains("GridPointsCount")) << wrongKind.err.toStdString();
+    EXPECT_EQ(sim_.adapter.commandCount() - commands, 2u) << "only the reads before it";
 
     const Outcome show = run(RunMaintenanceCommand, &sim_.port, {"show"}, true);
     ASSERT_EQ(show.code, 0);

@@ -141,10 +141,15 @@ TEST_F(SimFlowTest, CalibrationGridWrittenAndReadBack) {
     }
     EXPECT_EQ(back.data, wanted);
 
-    // Stored and not edited since: only the counters go out, seven words.
-    const auto before = s.adapter.commandCount();
+    // Stored and not edited since: only the counters go out, seven words (beside the image
+    // reads that take the floats and check what arrived).
+    int words = 0;
+    s.adapter.setCommandHook([&words](sim::Device&, const std::string& command) {
+        words += command.rfind("mup ", 0) == 0 ? 1 : 0;
+        return false;
+    });
     ASSERT_EQ(WriteCalibrationToAdapter(s.port, wanted, true), 1);
-    EXPECT_EQ(s.adapter.commandCount() - before, 7u);
+    EXPECT_EQ(words, 7);
 }
 
 TEST_F(SimFlowTest, FlashStoreLoopConditions) {
@@ -331,6 +336,8 @@ TEST_F(SimFlowTest, ProjectFromOneAdapterMakesAnotherEqualExceptIdentity) {
     const QString copy = pathOf("copy.proj");
     ASSERT_EQ(DownloadProjectPass(b.ctx, written, identity, 1, copy), TransferResult::Done);
     EXPECT_EQ(CheckDataFile(copy), 1);
+    CalibrationModel floatsBefore;
+    ASSERT_EQ(ReadCalibrationFromAdapter(b.port, b.image, floatsBefore), 1);
     ASSERT_EQ(DownloadProjectPass(b.ctx, written, identity, 2), TransferResult::Done);
     b.adapter.powerCycle();
 
@@ -341,7 +348,15 @@ TEST_F(SimFlowTest, ProjectFromOneAdapterMakesAnotherEqualExceptIdentity) {
     ASSERT_EQ(ReadConfigurationFromAdapter(b.port, b.image, b.config), 1);
     EXPECT_EQ(b.config, expected);
     ASSERT_EQ(ReadCalibrationFromAdapter(b.port, b.image, b.calibration), 1);
-    EXPECT_EQ(b.calibration.data, a.calibration.data);
+    // The grid points' floats are in no file: B keeps its own, everything else is A's.
+    CalibrationData expectedCalibration = a.calibration.data;
+    for (int k = 0; k < kSensorCount; ++k) {
+        for (int j = 0; j < kGridPointCount; ++j) {
+            expectedCalibration.Sensors[k].GridPoints[j].FloatBits =
+                floatsBefore.data.Sensors[k].GridPoints[j].FloatBits;
+        }
+    }
+    EXPECT_EQ(b.calibration.data, expectedCalibration);
 
     const auto commands = b.adapter.commandCount();
     EXPECT_EQ(DownloadProjectPass(b.ctx, written, {"", "", "NB"}, 1),
