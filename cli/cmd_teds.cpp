@@ -2,8 +2,10 @@
 
 #include "cli/cli.h"
 
+#include "files/ini_file.h"
 #include "files/language.h"
 #include "link/adapter_port.h"
+#include "station/startup_paths.h"
 #include "teds/teds_chip.h"
 #include "teds/teds_files.h"
 #include "teds/teds_model.h"
@@ -207,6 +209,39 @@ QString CsvBeside(const QString& tdsPath) {
     return base + QStringLiteral(".csv");
 }
 
+// An image saved as "X.csv" would be overwritten by its own summary.
+bool ClashesWithCsv(const QString& tdsPath, QTextStream& err) {
+    if (QFileInfo(tdsPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) != 0)
+        return false;
+    err << "the image cannot be saved as " << tdsPath
+        << ": the summary beside it takes that name (use .tds)\n";
+    return true;
+}
+
+// The CSV summary names the physical unit in the settings' language, as the window writes it;
+// without a loaded table that column would be empty. The settings file is only read.
+void LoadSettingsLanguage(const TedsCommandOptions& options) {
+    if (CurrentLanguageTable().size() > 0)
+        return;
+    const SystemFolderSet system = SystemFolders();
+    const QString settingsFile =
+        options.settingsFile.isEmpty() ? SettingsFilePathIn(system.appData) : options.settingsFile;
+    const QString folder = options.languagesFolder.isEmpty()
+                               ? system.executable + QStringLiteral("Languages/")
+                               : options.languagesFolder;
+    QString name;
+    IniFile settings;
+    if (settings.open(settingsFile)) {
+        settings.selectGroup(QStringLiteral("Settings"));
+        name = settings.readText(QStringLiteral("Language"));
+    }
+    if (!IsPlainLanguageFileName(name))
+        name = QLatin1String(kDefaultLanguageFile);
+    LanguageTable table;
+    if (table.load(folder + name) > 0)
+        SetCurrentLanguageTable(std::move(table));
+}
+
 // The box's port and its "sensor_to_pc" reply: 0, or the exit code after a message.
 int ConnectBox(AdapterPort* port, const TedsCommandOptions& options, QTextStream& err,
                SensorToPc& sensor) {
@@ -303,10 +338,13 @@ int Read(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& err
     const std::optional<QString> path = TakeOption(args, QStringLiteral("-o"), &missing);
     if (!path || missing || !args.isEmpty())
         return kExitUsage;
+    if (ClashesWithCsv(*path, err))
+        return kExitUsage;
     TedsRecord record;
     QString romId;
     if (const int r = ReadChip(port, record, romId, err, options); r != 0)
         return r;
+    LoadSettingsLanguage(options);
     if (SaveTedsFile(*path, record.image, romId) != 1 ||
         ExportTedsCsv(CsvBeside(*path), record, romId) != 1) {
         err << "cannot write " << *path << " or the CSV beside it\n";
@@ -332,7 +370,10 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
         TakeOption(args, QStringLiteral("--signature"), &missing);
     const std::optional<QString> dateText = TakeOption(args, QStringLiteral("--date"), &missing);
     const std::optional<QString> savePath = TakeOption(args, QStringLiteral("-o"), &missing);
+    const bool force = TakeFlag(args, QStringLiteral("--force"));
     if (missing || !signature || args.size() != 1)
+        return kExitUsage;
+    if (savePath && ClashesWithCsv(*savePath, err))
         return kExitUsage;
     if (!ValidTedsSignature(*signature)) {
         err << "the signature takes 1 to 3 characters of letters, digits and \" -_~.\"\n";
@@ -354,6 +395,12 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
     ShowKeys(load.messageKeys, err);
     if (load.result != 1)
         return kExitFailed;
+    // Writing gives the image a fresh CRC, after which its damage could no longer be seen.
+    if (load.messageKeys.contains(QLatin1String("Teds_MsgTxt_1")) && !force) {
+        err << "boxpilotctl: " << args[0]
+            << " is damaged or edited (CRC mismatch); nothing was written (--force writes it)\n";
+        return kExitFailed;
+    }
 
     TerminalSide side(options.pause);
     TedsState station;
@@ -374,6 +421,7 @@ int Write(QStringList args, AdapterPort* port, QTextStream& out, QTextStream& er
         << TedsDayText(station.record.CalibDate) << " by "
         << QString::fromLatin1(station.record.Signature) << '\n';
     if (savePath) {
+        LoadSettingsLanguage(options);
         if (SaveTedsFile(*savePath, station.record.image, station.ChipRomId) != 1 ||
             ExportTedsCsv(CsvBeside(*savePath), station.record, station.ChipRomId) != 1) {
             err << "the chip was written, but " << *savePath << " could not be saved\n";
@@ -434,9 +482,11 @@ QString TedsUsage() {
     return QStringLiteral(
         "teds show [FILE.tds] [--json]   decode the connected chip or a .tds file\n"
         "teds read -o FILE.tds           save the chip as FILE.tds and FILE.csv\n"
-        "teds write FILE.tds --signature ABC [--date DD.MM.YYYY] [-o OUT.tds]\n"
+        "teds write FILE.tds --signature ABC [--date DD.MM.YYYY] [-o OUT.tds] [--force]\n"
         "                                write the file's data to its chip and verify it;\n"
-        "                                the calibration counter advances by one\n"
+        "                                the calibration counter advances by one; a file\n"
+        "                                whose CRC does not match is refused (exit 1)\n"
+        "                                unless --force is given\n"
         "teds check FILE.tds             check the CRC, page checksums and ROM identification\n");
 }
 

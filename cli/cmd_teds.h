@@ -17,6 +17,11 @@ struct TedsCommandOptions {
     bool json = false;  // "show" prints JSON ("--json" among the arguments does the same)
     QString portLabel;  // the port as messages name it
     QString portError;  // why there is no port, when `port` is null
+    // Where the language of the CSV summaries comes from: the settings file's Settings/Language
+    // (English when it names none) in the languages folder. Empty: the program's own (the user's
+    // settings file, "Languages/" beside the executable).
+    QString settingsFile;
+    QString languagesFolder;
 };
 
 // `args` are the words after "teds". `port` is the TEDS box's port, set up but closed (null when

@@ -34,6 +34,8 @@ protected:
         QTextStream o(&out), e(&err);
         cli::TedsCommandOptions options;
         options.pause = [this](int ms) { clock.advance(ms); };
+        options.settingsFile = Path("no-settings.ini");  // none: English
+        options.languagesFolder = QStringLiteral(BOXPILOT_RUNTIME_DIR "/Languages/");
         return cli::RunTedsCommand(args, &port, o, e, options);
     }
     QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -54,7 +56,16 @@ TEST_F(TedsCommandTest, ReadSavesTheChipAndTheCsvBesideIt) {
     EXPECT_EQ(bytes.mid(128), "14913C22000000B8");
     EXPECT_EQ(bytes.left(128),
               QByteArray(reinterpret_cast<const char*>(sim::MakeSimTedsChip(31337).data()), 128));
-    EXPECT_TRUE(QFile::exists(Path("chip.csv")));
+    // The summary names the physical unit in the settings' language, as the window's does.
+    QFile csv(Path("chip.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    const int unitColumn =
+        static_cast<int>(lines[0].split(';').indexOf("\"Physikalische_Einheit\""));
+    ASSERT_GE(unitColumn, 0);
+    EXPECT_NE(lines[1].split(';').value(unitColumn), "\"\"") << lines[1].constData();
+    EXPECT_FALSE(QFile::exists(Path("no-settings.ini")));  // only read, never made
 
     ASSERT_EQ(Run({"show", Path("chip.tds"), "--json"}), 0);
     const QJsonObject o = QJsonDocument::fromJson(out.toUtf8()).object();
@@ -113,6 +124,33 @@ TEST_F(TedsCommandTest, RefusedWrites) {
     box.insertNewSensor();
     EXPECT_EQ(Run({"write", Path("chip.tds"), "--signature", "AB"}), 1);
     EXPECT_TRUE(err.contains("Teds_MsgTxt_3"));
+    EXPECT_EQ(box.chipWrites(), 0u);
+}
+
+TEST_F(TedsCommandTest, DamagedImageIsWrittenOnlyWhenForced) {
+    ASSERT_EQ(Run({"read", "-o", Path("chip.tds")}), 0);
+    QFile file(Path("chip.tds"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[40] = static_cast<char>(bytes[40] ^ 0x10);  // a data byte, not the CRC
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    EXPECT_EQ(Run({"write", Path("chip.tds"), "--signature", "AB"}), 1);
+    EXPECT_TRUE(err.contains("CRC")) << err.toStdString();
+    EXPECT_EQ(box.chipWrites(), 0u);
+    EXPECT_EQ(Run({"write", Path("chip.tds"), "--signature", "AB", "--force"}), 0)
+        << err.toStdString();
+    EXPECT_EQ(box.chipWrites(), 1u);
+}
+
+TEST_F(TedsCommandTest, AnImageIsNeverSavedUnderItsSummarysName) {
+    EXPECT_EQ(Run({"read", "-o", Path("chip.csv")}), 2);
+    EXPECT_EQ(Run({"read", "-o", Path("chip.CSV")}), 2);
+    EXPECT_FALSE(QFile::exists(Path("chip.csv")));
+    ASSERT_EQ(Run({"read", "-o", Path("chip.tds")}), 0);
+    EXPECT_EQ(Run({"write", Path("chip.tds"), "--signature", "AB", "-o", Path("after.csv")}), 2);
     EXPECT_EQ(box.chipWrites(), 0u);
 }
 
