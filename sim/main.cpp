@@ -300,6 +300,9 @@ int main(int argc, char** argv) {
         adapter->setDfuListener([&](bool on) {
             if (on) {
                 QDir().mkpath(DfuSimulationDir());
+                QFile::setPermissions(DfuSimulationDir(), QFileDevice::ReadOwner |
+                                                              QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner);
                 if (!QFile::exists(dfuFile)) {
                     QSaveFile f(dfuFile);
                     if (f.open(QIODevice::WriteOnly)) {

@@ -82,8 +82,11 @@ bool PtyServer::openTerminal() {
     slavePath_ = QString::fromLocal8Bit(path);
     peerOpen_ = false;
     unsent_.clear();
-    if (register_ && !RegisterVirtualPort(name_, slavePath_)) {
-        error_ = QStringLiteral("cannot register %1 in %2").arg(name_, PortRegistryDir());
+    QString problem;
+    if (register_ && !RegisterVirtualPort(name_, slavePath_, &problem)) {
+        error_ = problem.isEmpty()
+                     ? QStringLiteral("cannot register %1 in %2").arg(name_, PortRegistryDir())
+                     : problem;
         ::close(master_);
         master_ = -1;
         return false;

@@ -20,14 +20,26 @@ QString PortRegistryDir();
 // not begin with '.'.
 bool IsValidVirtualPortName(const QString& name);
 
-// Creates or replaces the link `name` -> `devicePath` (atomically). False on an invalid name or a
-// file-system error.
-bool RegisterVirtualPort(const QString& name, const QString& devicePath);
+// Whether `dir` is a directory only this user can change: not a symbolic link, owned by this
+// user, writable by nobody else; and its parent, not a symbolic link either, owned by this user
+// or by root and, when others may write into it, sticky (as /tmp is), so nobody can swap `dir`.
+// Empty when it is; otherwise a message saying what is wrong.
+QString PrivateDirectoryProblem(const QString& dir);
+
+// Creates the registry (and its parent, mode 0700) when missing and checks it as above. Empty
+// when it can be used; otherwise a message naming the directory and what is wrong.
+QString PreparePortRegistry();
+
+// Creates or replaces the link `name` -> `devicePath` (atomically) in the checked registry. False
+// on an invalid name, a registry that fails the check (`problem` says why) or a file-system error.
+bool RegisterVirtualPort(const QString& name, const QString& devicePath,
+                         QString* problem = nullptr);
 
 // Removes the link; true when it is gone afterwards (also when it never existed).
 bool UnregisterVirtualPort(const QString& name);
 
-// Registered ports whose device node exists, sorted by name. Dangling links are skipped.
-std::vector<VirtualPort> ListVirtualPorts();
+// Registered ports whose device node exists, sorted by name. Dangling links are skipped; a
+// registry that fails the check lists nothing (`problem` says why).
+std::vector<VirtualPort> ListVirtualPorts(QString* problem = nullptr);
 
 }  // namespace bp

@@ -4,13 +4,17 @@
 #include "platform/qt_serial_line.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 
 namespace bp {
 namespace {
@@ -45,6 +49,68 @@ TEST_F(RegistryTest, RegisterListReplaceUnregister) {
     EXPECT_TRUE(UnregisterVirtualPort("USBSER900"));
     EXPECT_TRUE(UnregisterVirtualPort("USBSER900"));
     EXPECT_EQ(ListVirtualPorts().size(), 1u);
+}
+
+TEST_F(RegistryTest, CreatedPrivateAndRefusedWhenAnotherUserCouldPlantPorts) {
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(qPrintable(path), &st), 0) << qPrintable(path);
+        return st.st_mode & 07777;
+    };
+    ASSERT_TRUE(RegisterVirtualPort("USBSER900", "/dev/null"));
+    EXPECT_EQ(modeOf(dir.filePath("reg")), 0700u);
+    EXPECT_EQ(modeOf(dir.filePath("reg/ports")), 0700u);
+    EXPECT_EQ(PreparePortRegistry(), QString());
+
+    // Each case builds the registry path in its own way under a fresh folder.
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& base)> make;  // false: cannot be made here (skipped)
+    };
+    const auto mkdirMode = [](const QString& path, mode_t mode) {
+        return ::mkdir(qPrintable(path), 0700) == 0 && ::chmod(qPrintable(path), mode) == 0;
+    };
+    const Case cases[] = {
+        {"registry is a symbolic link to a directory of ours",
+         [&](const QString& base) {
+             return mkdirMode(base + "/p", 0700) && mkdirMode(base + "/elsewhere", 0700) &&
+                    ::symlink(qPrintable(base + "/elsewhere"), qPrintable(base + "/p/ports")) == 0;
+         }},
+        {"parent is a symbolic link",
+         [&](const QString& base) {
+             return mkdirMode(base + "/real", 0700) && mkdirMode(base + "/real/ports", 0700) &&
+                    ::symlink(qPrintable(base + "/real"), qPrintable(base + "/p")) == 0;
+         }},
+        {"registry writable by others",
+         [&](const QString& base) {
+             return mkdirMode(base + "/p", 0700) && mkdirMode(base + "/p/ports", 0777);
+         }},
+        {"parent writable by others and not sticky",
+         [&](const QString& base) {
+             return mkdirMode(base + "/p", 0777) && mkdirMode(base + "/p/ports", 0700);
+         }},
+        {"registry made first by another user",
+         [&](const QString& base) {
+             return mkdirMode(base + "/p", 0700) && mkdirMode(base + "/p/ports", 0700) &&
+                    ::chown(qPrintable(base + "/p/ports"), ::getuid() + 4242, ::getgid()) == 0;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString base = dir.filePath(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(base));
+        if (!c.make(base)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": cannot be set up by this user\n";
+            continue;
+        }
+        ::setenv("BOXPILOT_PORT_REGISTRY", qPrintable(base + "/p/ports"), 1);
+        QString problem;
+        EXPECT_FALSE(RegisterVirtualPort("USBSER900", "/dev/null", &problem)) << c.name;
+        EXPECT_TRUE(problem.contains(base)) << c.name << ": " << problem.toStdString();
+        EXPECT_FALSE(PreparePortRegistry().isEmpty()) << c.name;
+        EXPECT_TRUE(ListVirtualPorts(&problem).empty()) << c.name;
+        EXPECT_FALSE(problem.isEmpty()) << c.name;
+    }
 }
 
 TEST_F(RegistryTest, RejectsNamesThatEscapeTheDirectory) {

@@ -184,6 +184,25 @@ TEST_F(DfuSeCommandSim, FindsTheAdapterInDfuModeAndMovesFirmware) {
     EXPECT_EQ(UploadFirmware(files.path() + "/no/such/dir/x.dfu", {}, tool), 0);
 }
 
+TEST_F(DfuSeCommandSim, AStoreInTheRegistryIsUsedOnlyWhenAskedForAndWhenPrivate) {
+    MakeStore(Firmware('A'));
+    const QString saved = files.path() + "/saved.dfu";
+    // Without the switch the store is not a device: the real tool runs and finds none here.
+    EXPECT_NE(CheckDfuDevice(tool), 1);
+    EXPECT_EQ(UploadFirmware(saved, {}, tool), 0);
+    EXPECT_FALSE(QFile::exists(saved));
+
+    // With it, but in a folder that others may write into, nothing is read or written.
+    qputenv("BOXPILOT_DFU_SIMULATION", "1");
+    ASSERT_TRUE(QFile::setPermissions(DfuSimulationDir(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::WriteOther |
+                                          QFileDevice::ExeOther));
+    EXPECT_EQ(CheckDfuDevice(tool), 0);
+    EXPECT_EQ(UploadFirmware(saved, {}, tool), 0);
+    EXPECT_FALSE(QFile::exists(saved));
+}
+
 TEST_F(DfuSeCommandSim, OnlyTheThreeArgumentLines) {
     MakeStore(Firmware('A'));
     for (const QStringList& args :

@@ -3,6 +3,7 @@
 // adapter in DFU mode) and prints the device count only when the operation has ended, so that
 // the program's early stop on that text never cuts an operation short.
 
+#include "platform/port_registry.h"
 #include "transfer/dfu_tool.h"
 #include "transfer/dfu_util.h"
 #include "transfer/dfuse_file.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -233,12 +235,18 @@ int main(int argc, char** argv) {
         Err(QStringLiteral("no file"));
         return 2;
     }
-    // A simulated adapter in DFU mode stands in for the real device; BOXPILOT_DFU_SIMULATION=1
-    // keeps dfu-util out even when none is there, 0 always uses it.
-    const QByteArray mode = qgetenv("BOXPILOT_DFU_SIMULATION");
-    const bool simulated =
-        mode == "1" ||
-        (mode != "0" &&
-         !QDir(DfuSimulationDir()).entryList({QStringLiteral("*.dfu")}, QDir::Files).isEmpty());
-    return simulated ? Simulated(op, file) : Real(op, file);
+    // A simulated adapter in DFU mode stands in for the real device only when asked for
+    // explicitly (BOXPILOT_DFU_SIMULATION=1, set where the simulator is run): a firmware store
+    // merely lying in the registry never diverts the engineer's firmware. Its folder must be
+    // this user's alone, or another user could hand out or receive firmware.
+    if (qgetenv("BOXPILOT_DFU_SIMULATION") != "1")
+        return Real(op, file);
+    if (QFileInfo::exists(DfuSimulationDir())) {
+        if (const QString problem = PrivateDirectoryProblem(DfuSimulationDir());
+            !problem.isEmpty()) {
+            Err(QStringLiteral("simulated firmware store refused: ") + problem);
+            return 1;
+        }
+    }
+    return Simulated(op, file);
 }
