@@ -100,8 +100,17 @@ Application::~Application() {
 }
 
 bool Application::start(const StartOptions& options) {
+    // Step 10 comes first: a fault while loading the settings or the language file must still
+    // give the error report.
+    if (options.installErrorReport)
+        InstallErrorReport(QCoreApplication::applicationFilePath());
+
     // Steps 2 to 8: folders, program identity, settings file, data folders, language setting.
-    station_.paths = PrepareStation(options.folders, station_.settings, &station_.languageFile);
+    QString settingsDamaged;
+    station_.paths = PrepareStation(options.folders, station_.settings, &station_.languageFile,
+                                    &settingsDamaged);
+    if (!settingsDamaged.isEmpty())
+        ShowFatalMessage(settingsDamaged, 1);
 
     // Step 9: the language file; without texts the program cannot show anything.
     LanguageTable table;
@@ -115,10 +124,6 @@ bool Application::start(const StartOptions& options) {
         return false;
     }
     SetCurrentLanguageTable(std::move(table));
-
-    // Step 10.
-    if (options.installErrorReport)
-        InstallErrorReport(QCoreApplication::applicationFilePath());
 
     // Steps 11 to 13.
     buttons_ = std::make_unique<CustomButtons>([](const QString& key) { return LookupText(key); });

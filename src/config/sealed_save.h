@@ -16,7 +16,15 @@ enum class ExistingFile {
 // Runs `writers` on a temporary path (they return false on failure), seals the result and moves
 // it over `path`. True only when everything succeeded; otherwise `path` is exactly as before and
 // the temporary file is gone.
+// Temporary files of an interrupted save (a crash, a kill) are removed at the next save of the
+// same file (RemoveStaleSealedTemporaries).
 bool WriteSealedFile(const QString& path, ExistingFile existing,
                      const std::function<bool(const QString& tempPath)>& writers);
+
+// A temporary file untouched this long belongs to no save that is still running.
+inline constexpr int kStaleTemporarySeconds = 600;
+// Removes this user's temporary files of WriteSealedFile for `path` (".<name>.XXXXXX" beside it)
+// that are older than kStaleTemporarySeconds; anything else is left alone.
+void RemoveStaleSealedTemporaries(const QString& path);
 
 }  // namespace bp

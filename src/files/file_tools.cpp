@@ -41,4 +41,22 @@ bool FileExists(const QString& path) {
     return file.open(QIODevice::ReadOnly);
 }
 
+bool IsRegularFileWithin(const QString& path, qint64 maxBytes) {
+    const QFileInfo info(path);
+    return info.isFile() && info.size() <= maxBytes;
+}
+
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes) {
+    if (!IsRegularFileWithin(path, maxBytes))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Bounded also when the file was swapped after the check.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes)
+        return std::nullopt;
+    return bytes;
+}
+
 }  // namespace bp

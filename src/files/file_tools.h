@@ -2,11 +2,13 @@
 // the adapter's memory image, file-name splitting and the file and folder tests.
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace bp {
 
@@ -24,6 +26,17 @@ std::array<std::uint8_t, 4> PackDate(std::int64_t secondsSince1970);
 // The name up to its last "."; unchanged when there is none. Only the last path component is
 // looked at, so a dot in a folder name is not taken for an extension.
 QString NameWithoutExtension(const QString& name);
+
+// The largest text file (settings, language, .conf/.cal/.proj) the readers take: far beyond what
+// the program writes, far below what would hurt.
+inline constexpr qint64 kMaxTextFileBytes = 1024 * 1024;
+
+// The contents of a regular file (a link to one counts) of at most `maxBytes`; nothing for a
+// device, a FIFO, a folder, a larger file or a read error. Never blocks on a FIFO and never
+// reads more than `maxBytes` + 1 bytes, whatever the path turns out to be.
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes);
+// Whether the path is a regular file (a link to one counts) of at most `maxBytes`.
+bool IsRegularFileWithin(const QString& path, qint64 maxBytes);
 
 // True when the path names an existing folder (a file of that name does not count).
 bool FolderExists(const QString& path);

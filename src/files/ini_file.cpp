@@ -1,5 +1,7 @@
 #include "files/ini_file.h"
 
+#include "files/file_tools.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <limits>
@@ -213,13 +215,12 @@ IniFile::~IniFile() {
 
 bool IniFile::open(const QString& path, bool groupSeparator) {
     close();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of a sensible size: a device or FIFO named by mistake (or on purpose)
+    // would block or fill the memory.
+    const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxTextFileBytes);
+    if (!bytes)
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    doc_ = IniDocument::Parse(bytes);
+    doc_ = IniDocument::Parse(*bytes);
     path_ = path;
     separator_ = groupSeparator;
     selected_.reset();

@@ -1,5 +1,7 @@
 #include "files/language.h"
 
+#include "files/file_tools.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -49,13 +51,18 @@ int LanguageTable::loadBytes(QByteArrayView bytes) {
 }
 
 int LanguageTable::load(const QString& path, QString* message) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxTextFileBytes);
+    if (!bytes) {
         if (message)
             *message = LanguageNotFoundMessage(path);
         return size();
     }
-    return loadBytes(file.readAll());
+    return loadBytes(*bytes);
+}
+
+bool IsPlainLanguageFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0));
 }
 
 QString LanguageNotFoundMessage(const QString& path) {

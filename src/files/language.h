@@ -17,7 +17,8 @@ namespace bp {
 class LanguageTable {
 public:
     // Loads a file: on success the table is cleared and refilled, and the number of texts is
-    // returned. When the file cannot be opened the table stays as it was, its size is returned
+    // returned. When the file cannot be opened (or is no regular file of at most
+    // kMaxTextFileBytes) the table stays as it was, its size is returned
     // and `message` (if given) receives LanguageNotFoundMessage(path) for the caller to show.
     int load(const QString& path, QString* message = nullptr);
     // The same from the file's bytes (an odd last byte is ignored). Returns the number of texts.
@@ -32,6 +33,9 @@ public:
 private:
     QHash<QString, QString> texts_;
 };
+
+// A language setting names a file inside the languages folder: no folder part, not "." or "..".
+bool IsPlainLanguageFileName(const QString& name);
 
 // "<where the file was looked for> not found": the path made absolute against the working
 // directory (an absolute path stays as it is).

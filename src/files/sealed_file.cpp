@@ -1,5 +1,7 @@
 #include "files/sealed_file.h"
 
+#include "files/file_tools.h"
+
 #include <zlib.h>
 
 #include <QFile>
@@ -71,6 +73,9 @@ int SealDataFile(const QString& path) {
 }
 
 int CheckDataFile(const QString& path) {
+    // A data file is small and regular; /dev/zero or a FIFO would never end.
+    if (!IsRegularFileWithin(path, kMaxTextFileBytes))
+        return 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "files/file_tools.h"
+#include "files/language.h"
 #include "files/settings.h"
 
 namespace bp {
@@ -52,9 +55,23 @@ QString SettingsFilePathIn(const QString& appDataFolder) {
            QLatin1String(kProgramName) + QStringLiteral(".ini");
 }
 
-void PrepareSettingsFile(SettingsFile& settings, const QString& path) {
+void PrepareSettingsFile(SettingsFile& settings, const QString& path, QString* damaged) {
     if (!QFileInfo::exists(path))
         QDir().mkpath(QFileInfo(path).absolutePath());
+    // Every key read parses the whole file, so a huge one would stall every step; it is taken
+    // for damaged, kept aside for whoever wants to look at it, and replaced by a fresh one.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > kMaxTextFileBytes) {
+        const QString kept = path + QStringLiteral(".damaged");
+        QFile::remove(kept);
+        if (QFile::rename(path, kept) && damaged != nullptr)
+            *damaged = QStringLiteral(
+                           "The settings file %1 is damaged (%2 bytes). It was kept as "
+                           "%3 and a new one started.")
+                           .arg(path)
+                           .arg(info.size())
+                           .arg(kept);
+    }
     settings.select(path);
 }
 
@@ -75,6 +92,9 @@ void CreateDataFolders(const QString& dataPath, bool withTeds) {
 
 QString LanguageFileSetting(const SettingsFile& settings) {
     QString language = settings.read(QStringLiteral("Settings"), QStringLiteral("Language"));
+    // A name with a folder part would reach out of the languages folder.
+    if (!language.isEmpty() && !IsPlainLanguageFileName(language))
+        return QLatin1String(kDefaultLanguageFile);
     if (language.isEmpty()) {
         language = QLatin1String(kDefaultLanguageFile);
         settings.write(QStringLiteral("Settings"), QStringLiteral("Language"), language);
@@ -83,13 +103,13 @@ QString LanguageFileSetting(const SettingsFile& settings) {
 }
 
 StationPaths PrepareStation(const SystemFolderSet& folders, SettingsFile& settings,
-                            QString* languageFile) {
+                            QString* languageFile, QString* settingsDamaged) {
     StationPaths paths;
     paths.appDataFolder = folders.appData;
     paths.documentsFolder = folders.documents;
     paths.executableFolder = folders.executable;
     paths.settingsFile = SettingsFilePathIn(folders.appData);
-    PrepareSettingsFile(settings, paths.settingsFile);
+    PrepareSettingsFile(settings, paths.settingsFile, settingsDamaged);
     paths.dataPath = ResolveDataPath(settings, folders.documents);
     CreateDataFolders(paths.dataPath);
     const QString language = LanguageFileSetting(settings);

@@ -56,7 +56,9 @@ QString SettingsFilePathIn(const QString& appDataFolder);
 
 // Creates the settings folder when the settings file does not exist yet, then selects the file
 // (created empty when missing). Failures stay silent: the settings then read as empty texts.
-void PrepareSettingsFile(SettingsFile& settings, const QString& path);
+// A settings file beyond kMaxTextFileBytes is damaged: it is renamed to "<path>.damaged" and a
+// fresh one started; `damaged` then receives the message that says so.
+void PrepareSettingsFile(SettingsFile& settings, const QString& path, QString* damaged = nullptr);
 
 // The data path: Settings/DataPath when it names an existing folder, else the documents folder.
 QString ResolveDataPath(const SettingsFile& settings, const QString& documentsFolder);
@@ -66,12 +68,13 @@ QString ResolveDataPath(const SettingsFile& settings, const QString& documentsFo
 // are not reported (a later file operation in that folder fails where it happens).
 void CreateDataFolders(const QString& dataPath, bool withTeds = true);
 
-// Settings/Language; when empty, "English.lng", which is then written back.
+// Settings/Language; when empty, "English.lng", which is then written back. A name that is no
+// plain file name (a folder part, "..") gives "English.lng" and is left in the file.
 QString LanguageFileSetting(const SettingsFile& settings);
 
 // The start-up steps 2 to 8 in order: settings file, data path, data folders, language setting.
 // Returns the paths; `languageFile` receives the language file name.
 StationPaths PrepareStation(const SystemFolderSet& folders, SettingsFile& settings,
-                            QString* languageFile);
+                            QString* languageFile, QString* settingsDamaged = nullptr);
 
 }  // namespace bp

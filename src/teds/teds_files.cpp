@@ -3,6 +3,7 @@
 #include "files/language.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace bp {
@@ -101,7 +102,8 @@ TedsFileLoad CheckTedsFileBytes(const QByteArray& bytes, bool chipConnected,
 
 TedsFileLoad LoadTedsFile(const QString& path, bool chipConnected, const QString& connectedRomId) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or device would block the open or the read; only regular files are .tds files.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         TedsFileLoad load;
         load.messageKeys << LangKey("Teds_MsgTxt_2");
         return load;

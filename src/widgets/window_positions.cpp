@@ -134,9 +134,11 @@ Qt::WindowStates QtState(int saved) {
 QPoint CorrectSavedPosition(QPoint saved, const QRect& display, int displayCount) {
     if (displayCount != 1)
         return saved;
-    if (saved.x() > display.width())
+    // Beyond either end (a damaged or hand-edited value, down to the 32-bit limits) the window
+    // would open out of reach; a little off the left or top edge is a place the user chose.
+    if (saved.x() > display.width() || saved.x() < -display.width() / 4)
         saved.setX(display.width() / 4);
-    if (saved.y() > display.height() - 20)
+    if (saved.y() > display.height() - 20 || saved.y() < -display.height() / 8)
         saved.setY(display.height() / 8);
     return saved;
 }

@@ -20,7 +20,8 @@ enum SavedWindowState : int {
 };
 
 // The saved position corrected for a single display, so a window never opens out of reach:
-// x beyond the display's width becomes a quarter of the width, y beyond its height less 20 an
+// x beyond the display's width or more than a quarter of it left of the display becomes a quarter
+// of the width; y beyond its height less 20 or more than an eighth of it above the display an
 // eighth of the height. With several displays the position is used as saved.
 QPoint CorrectSavedPosition(QPoint saved, const QRect& display, int displayCount);
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "domain_samples.h"
@@ -95,6 +98,31 @@ TEST_F(DataFileTest, FailedWriteLeavesTargetAlone) {
     ASSERT_TRUE(QDir().mkpath(pathOf("folder.proj")));
     EXPECT_EQ(SaveProjectFile(test::SampleConfiguration(), {}, pathOf("folder.proj")), 0);
     EXPECT_TRUE(QFileInfo(pathOf("folder.proj")).isDir());
+}
+
+TEST_F(DataFileTest, TemporariesOfAnInterruptedSaveGoAtTheNextSave) {
+    const QString target = dir_.filePath("t");
+    const auto leave = [this](const char* name, int ageSeconds) {
+        const QString path = dir_.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(test::WriteFileBytes(path, "partial"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString stale = leave(".t.a1B2c3", kStaleTemporarySeconds + 60);
+    const QString running = leave(".t.Z9y8x7", 0);        // a save that may still be going on
+    const QString other = leave(".t.notmine", 3600);      // not a name this program reserves
+    const QString otherFile = leave(".tt.a1B2c3", 3600);  // another file's
+    ASSERT_TRUE(WriteSealedFile(target, ExistingFile::Replace, [](const QString& temp) {
+        return test::WriteFileBytes(temp, "data\r\n");
+    }));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_TRUE(QFileInfo::exists(otherFile));
+    EXPECT_EQ(CheckDataFile(target), 1);
 }
 
 TEST_F(DataFileTest, CalibrationFileUpdatedInPlaceKeepsItsSealAndForeignKeys) {

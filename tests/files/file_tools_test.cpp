@@ -1,10 +1,16 @@
 #include "files/file_tools.h"
 
+#include "files/ini_file.h"
+#include "files/language.h"
+#include "files/sealed_file.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <sys/stat.h>
 
 #include "support/test_files.h"
 
@@ -58,6 +64,26 @@ TEST(FileAndFolderExist, OnlyTheRightKindCounts) {
     EXPECT_FALSE(FolderExists(file));
     EXPECT_FALSE(FolderExists(dir.filePath("missing")));
     EXPECT_FALSE(FolderExists(QString()));
+}
+
+TEST(ReadersOfOutsideFiles, TakeOnlyRegularFilesOfASensibleSize) {
+    QTemporaryDir dir;
+    const QString small = dir.filePath("a.conf");
+    const QString big = dir.filePath("big.conf");
+    const QString fifo = dir.filePath("pipe.conf");
+    ASSERT_TRUE(test::WriteFileBytes(small, "\xef\xbb\xbf\r\n[A]\r\nk = v\r\n"));
+    ASSERT_TRUE(test::WriteFileBytes(big, QByteArray(kMaxTextFileBytes + 1, 'x')));
+    ASSERT_EQ(::mkfifo(qPrintable(fifo), 0600), 0);
+    EXPECT_TRUE(ReadRegularFile(small, kMaxTextFileBytes).has_value());
+    // Each of these would block, read without end or fill the memory if it were opened.
+    for (const QString& path : {big, fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+        EXPECT_FALSE(ReadRegularFile(path, kMaxTextFileBytes).has_value()) << qPrintable(path);
+        IniFile ini;
+        EXPECT_FALSE(ini.open(path)) << qPrintable(path);
+        EXPECT_EQ(CheckDataFile(path), 0) << qPrintable(path);
+        LanguageTable table;
+        EXPECT_EQ(table.load(path), 0) << qPrintable(path);
+    }
 }
 
 }  // namespace

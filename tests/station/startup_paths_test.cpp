@@ -1,5 +1,7 @@
 #include "station/startup_paths.h"
 
+#include "files/file_tools.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -62,6 +64,36 @@ TEST_F(StartupPaths, StoredLanguageIsKeptAndNotRewritten) {
     PrepareStation(folders_, settings, &language);
     EXPECT_EQ(language, QStringLiteral("Deutsch.lng"));
     EXPECT_EQ(test::ReadFileBytes(file), stored);
+}
+
+TEST_F(StartupPaths, ALanguageNameWithAFolderPartFallsBackToEnglish) {
+    const QString file = folders_.appData + QStringLiteral("BoxPilot/BoxPilot.ini");
+    QDir().mkpath(QFileInfo(file).path());
+    for (const char* name :
+         {"../../../../dev/zero", "/dev/zero", "sub/English.lng", "..", "..\\x.lng"}) {
+        ASSERT_TRUE(test::WriteFileBytes(
+            file, QByteArray("\xef\xbb\xbf\r\n[Settings]\r\nLanguage = ") + name + "\r\n"));
+        SettingsFile settings;
+        QString language;
+        PrepareStation(folders_, settings, &language);
+        EXPECT_EQ(language, QStringLiteral("English.lng")) << name;
+    }
+}
+
+TEST_F(StartupPaths, AnOversizedSettingsFileIsKeptAsideAndStartedAfresh) {
+    const QString file = folders_.appData + QStringLiteral("BoxPilot/BoxPilot.ini");
+    QDir().mkpath(QFileInfo(file).path());
+    QByteArray huge("\xef\xbb\xbf\r\n[Settings]\r\nLanguage = Deutsch.lng\r\n");
+    huge += QByteArray(kMaxTextFileBytes, 'x');
+    ASSERT_TRUE(test::WriteFileBytes(file, huge));
+    SettingsFile settings;
+    QString language;
+    QString damaged;
+    PrepareStation(folders_, settings, &language, &damaged);
+    EXPECT_TRUE(damaged.contains(file + QStringLiteral(".damaged"))) << damaged.toStdString();
+    EXPECT_EQ(test::ReadFileBytes(file + QStringLiteral(".damaged")), huge);
+    EXPECT_EQ(language, QStringLiteral("English.lng"));
+    EXPECT_LT(QFileInfo(file).size(), 1000);
 }
 
 TEST_F(StartupPaths, DataPathRule) {

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <climits>
 
 #include "files/settings.h"
 #include "widgets/fatal_message.h"
@@ -32,6 +33,9 @@ TEST(WindowPositions, OffScreenCorrectionOnOneDisplay) {
         {{5000, 5000}, 1, {480, 135}},
         {{5000, 5000}, 2, {5000, 5000}},  // several displays: as saved
         {{-30, -10}, 1, {-30, -10}},
+        {{-480, -135}, 1, {-480, -135}},  // on the low limits: kept
+        {{-481, -136}, 1, {480, 135}},    // further off: back on the display
+        {{INT_MIN, INT_MIN}, 1, {480, 135}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CorrectSavedPosition(c.saved, display, c.displays), c.expected) << c.saved.x();
