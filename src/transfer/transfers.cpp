@@ -4,6 +4,7 @@
 #include "config/config_adapter.h"
 #include "config/config_file.h"
 #include "config/sealed_save.h"
+#include "files/file_tools.h"
 #include "files/sealed_file.h"
 #include "link/exchange.h"
 #include "transfer/data_file_check.h"
@@ -17,6 +18,10 @@ namespace bp {
 namespace {
 
 TransferResult checkDownloadFile(const QString& path, DataFileKind kind) {
+    // Opening a FIFO would wait for a writer, and a device never ends.
+    if (!IsRegularFileWithin(path, kMaxTextFileBytes)) {
+        return TransferResult::NoFile;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return TransferResult::NoFile;

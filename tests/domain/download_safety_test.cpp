@@ -14,6 +14,8 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "sim_station.h"
 #include "support/test_files.h"
 
@@ -135,6 +137,13 @@ TEST_F(DownloadSafetyTest, FilesOfTheWrongKindOrWithValuesThatDoNotFitAreRefused
         EXPECT_TRUE(problem.contains(QLatin1String(c.named)))
             << c.name << ": " << problem.toStdString();
     }
+    // Neither a device nor a FIFO is taken for a file (the FIFO would wait for a writer).
+    const QString fifo = pathOf("pipe.conf");
+    ASSERT_EQ(::mkfifo(qPrintable(fifo), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo}) {
+        EXPECT_EQ(DownloadConfiguration(s.ctx, path), TransferResult::NoFile) << qPrintable(path);
+    }
+
     // The files as written are of their kind and fit.
     EXPECT_EQ(DataFileProblem(conf, DataFileKind::Configuration), QString());
     EXPECT_EQ(DataFileProblem(cal, DataFileKind::Calibration), QString());
