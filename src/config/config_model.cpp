@@ -9,6 +9,7 @@
 #include "files/sealed_file.h"
 #include "station/station.h"
 #include "station/user_side.h"
+#include "transfer/data_file_check.h"
 #include "transfer/flash_store.h"
 
 #include <QFileInfo>
@@ -240,7 +241,9 @@ bool ConfigModel::loadFile(UserSide& user) {
     const QString path = NameWithoutExtension(chosen) + QStringLiteral(".conf");
     // Loaded into a copy: a file that cannot be read leaves the configuration as it was.
     AdapterConfiguration loaded = configuration();
-    if (CheckDataFile(path) != 1 || LoadConfigurationFile(loaded, path) != 1) {
+    // A sealed file of another kind would leave every missing key at its default.
+    if (CheckDataFile(path) != 1 || !DataFileProblem(path, DataFileKind::Configuration).isEmpty() ||
+        LoadConfigurationFile(loaded, path) != 1) {
         user.message(QLatin1String(LangKey("MsgTxt_18")));
         return false;
     }

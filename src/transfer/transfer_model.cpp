@@ -156,8 +156,10 @@ bool TransferModel::ensureSelectedFile(TransferKind kind, UserSide& user) {
     return file(kind) != before && FileExists(file(kind));
 }
 
-bool TransferModel::checkSeal(const QString& path, UserSide& user) {
-    if (CheckDataFile(path) == 1)
+bool TransferModel::checkSeal(const QString& path, DataFileKind kind, UserSide& user) {
+    // A valid seal says only that the file is unchanged: a file of another kind would send the
+    // defaults of every missing key.
+    if (CheckDataFile(path) == 1 && DataFileProblem(path, kind).isEmpty())
         return true;
     user.message(QStringLiteral("MsgTxt_18"));
     return false;
@@ -169,7 +171,7 @@ void TransferModel::downloadConfiguration(UserSide& user) {
     if (!user.ask(QStringLiteral("AskContinueQuestion")))
         return;
     const QString path = file(TransferKind::Configuration);
-    if (!checkSeal(path, user))
+    if (!checkSeal(path, DataFileKind::Configuration, user))
         return;
     TransferContext ctx{station_.port, station_.image, station_.configuration,
                         station_.calibration};
@@ -194,7 +196,7 @@ void TransferModel::downloadCalibration(UserSide& user) {
     if (!user.ask(QStringLiteral("AskContinueQuestion")))
         return;
     const QString path = file(TransferKind::Calibration);
-    if (!checkSeal(path, user))
+    if (!checkSeal(path, DataFileKind::Calibration, user))
         return;
     TransferContext ctx{station_.port, station_.image, station_.configuration,
                         station_.calibration};
@@ -230,7 +232,7 @@ void TransferModel::runProjectPass(const NewAdapterIdentity& identity, UserSide&
     if (pass == 1 && !user.ask(QStringLiteral("AskContinueQuestion")))
         return;
     const QString path = file(TransferKind::Project);
-    if (!FileExists(path) || !checkSeal(path, user))
+    if (!FileExists(path) || !checkSeal(path, DataFileKind::Project, user))
         return;
     if (pass == 1)
         identity_ = identity;

@@ -12,6 +12,7 @@
 
 #include "config/new_adapter.h"
 #include "station/user_side.h"
+#include "transfer/data_file_check.h"
 
 namespace bp {
 
@@ -96,7 +97,7 @@ private:
     QString folder(TransferKind kind) const;
     void adapterConfigurationRead();
     // The seal check before anything is sent; false (after "MsgTxt_18") when it fails.
-    bool checkSeal(const QString& path, UserSide& user);
+    bool checkSeal(const QString& path, DataFileKind kind, UserSide& user);
     // The DFU device check; false after its message when there is no device.
     bool checkDfuDevice(UserSide& user);
     QString stamp() const;

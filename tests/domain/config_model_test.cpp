@@ -1,6 +1,7 @@
 // The configuration windows' model, headless: conversions, edit rules, the download-button
 // decision and the flows against the simulated adapter through the scripted user.
 #include "config/config_model.h"
+#include "calibration/calibration_data.h"
 #include "config/config_file.h"
 #include "files/sealed_file.h"
 #include "sim/adapter_device.h"
@@ -465,7 +466,8 @@ TEST_F(ConfigModelTest, BrokenOrStrangeFilesAreRefusedOrReadWithDefaults) {
         EXPECT_EQ(station_.configuration, record);
     }
 
-    // Sealed, but with numbers outside their ranges: those read as the default 0.
+    // Sealed, but with numbers outside their ranges, or of another kind: refused as well, since
+    // a download of it would write wrapped values or every missing key's default.
     AdapterConfiguration odd = record;
     odd.Sensors[2].Type = 9;
     odd.Buttons[0].Color = 7;
@@ -473,13 +475,17 @@ TEST_F(ConfigModelTest, BrokenOrStrangeFilesAreRefusedOrReadWithDefaults) {
     odd.Pinole.AppendSensor = 12;
     const QString strange = configFolder() + "strange.conf";
     ASSERT_EQ(SaveSealedConfigurationFile(odd, strange), 1);
-    RecordingUserSide user;
-    user.openFiles = {strange};
-    ASSERT_TRUE(model_.loadFile(user));
-    EXPECT_EQ(station_.configuration.Sensors[2].Type, kSensorNone);
-    EXPECT_EQ(station_.configuration.Buttons[0].Color, kColorNone);
-    EXPECT_EQ(station_.configuration.AdapterProps.AdapterDevice, 0);
-    EXPECT_EQ(station_.configuration.Pinole.AppendSensor, 0);
+    CalibrationData calibration;
+    const QString otherKind = configFolder() + "calibration.conf";
+    ASSERT_EQ(SaveSealedCalibrationFile(calibration, otherKind), 1);
+    for (const QString& path : {strange, otherKind}) {
+        SCOPED_TRACE(path.toStdString());
+        RecordingUserSide user;
+        user.openFiles = {path};
+        EXPECT_FALSE(model_.loadFile(user));
+        EXPECT_EQ(user.messages, QStringList{"MsgTxt_18"});
+        EXPECT_EQ(station_.configuration, record);
+    }
 }
 
 TEST_F(ConfigModelTest, AFailedReadShowsTheResetState) {

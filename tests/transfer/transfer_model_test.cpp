@@ -148,6 +148,24 @@ TEST_F(TransferFlows, BrokenSealIsRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(commands, 0);
 }
 
+// A validly sealed file of the other kind would send every missing key's default.
+TEST_F(TransferFlows, SealedFileOfTheWrongKindIsRefusedBeforeAnythingIsSent) {
+    s.model.prepare();
+    const QString conf = path(DataFolder::Configuration, "a.conf");
+    ASSERT_EQ(SaveSealedConfigurationFile(s.station.configuration, conf), 1);
+    const QString cal = path(DataFolder::Calibration, "a.cal");
+    ASSERT_TRUE(WriteFileBytes(cal, ReadFileBytes(conf)));
+    int commands = 0;
+    s.adapter.setCommandHook([&](sim::Device&, const std::string&) {
+        ++commands;
+        return false;
+    });
+    s.model.setFile(TransferKind::Calibration, cal);
+    s.model.downloadCalibration(user);
+    EXPECT_EQ(user.dialogs(), (QStringList{"ask:AskContinueQuestion", "message:MsgTxt_18"}));
+    EXPECT_EQ(commands, 0);
+}
+
 TEST_F(TransferFlows, OverwriteAnswersOnUpload) {
     const QString target = path(DataFolder::Calibration, "old.cal");
     struct Case {
