@@ -93,5 +93,7 @@ int RunCal(const QStringList& args, CliContext& ctx);
 int RunProject(const QStringList& args, CliContext& ctx);
 int RunMaintenance(const QStringList& args, CliContext& ctx);
 int RunFirmware(const QStringList& args, CliContext& ctx);
+int RunMonitor(const QStringList& args, CliContext& ctx);
+int RunRecord(const QStringList& args, CliContext& ctx);
 
 }  // namespace bp::cli

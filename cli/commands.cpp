@@ -31,6 +31,10 @@ const CliCommand kCommands[] = {
     {"maintenance", "show", "the seal, calibration and valve counters", RunMaintenance, true},
     {"firmware", "check | download FILE.dfu | upload FILE.dfu",
      "firmware update of an adapter in DFU mode through the DfuSeCommand tool", RunFirmware, false},
+    {"monitor", "[--watch]", "the live values as the monitor shows them (--watch: every 250 ms)",
+     RunMonitor, true},
+    {"record", "-o FILE.csv [--seconds N] [--max-size MB]",
+     "record the live values into a CSV file as the monitor does; Ctrl+C ends it", RunRecord, true},
 };
 
 QString Help() {

@@ -19,6 +19,7 @@
 #include "gadget_numbers.h"
 #include "link/port_settings.h"
 #include "maintenance/maintenance_window.h"
+#include "monitor/monitor_window.h"
 #include "state_icons.h"
 #include "station/error_report.h"
 #include "station/window_ids.h"
@@ -152,6 +153,7 @@ bool Application::start(const StartOptions& options) {
     calib_->installShortcuts();
     calibDownUp_->installShortcuts();
     teds_->installShortcuts();
+    monitor_->installShortcuts();
     main_->prepare();
     main_->setShutdown([this] { return shutdown(); });
     dfuProbe_ = options.dfuProbe;
@@ -248,6 +250,14 @@ void Application::createWindows() {
     teds_ = new TedsWindow(tools, client);
     main_->registerWindow(teds_);
     main_->registerWindow(teds_->downloadDialog());
+    monitor_ = new MonitorWindow(tools, client);
+    monitor_->hide();
+    main_->registerWindow(monitor_);
+    main_->registerWindow(monitor_->forceDialog());
+    main_->setTool(kToolMonitor, ToolEntry{monitor_, "MonitorTitle", {}, {}});
+    // The monitor's tick begins with the same connection check as supervision.
+    monitor_->model().setConnectionCheck(
+        [this] { CheckConnection(station_.port, station_.status, dfuProbe_, main_.get()); });
     // The buttons of windows that are not part of this build get a canvas that is never shown,
     // so that the reference file of the whole program loads.
     auto* parking = new QWidget(client);
@@ -325,6 +335,9 @@ bool Application::shutdown() {
         return false;
     // The monitor's release of forced outputs joins here when that window exists.
     main_->helpViewer().stop();
+    // Leaving the monitor releases forced outputs and ends a recording with its trailer.
+    if (monitor_ && monitor_->model().isOpen())
+        monitor_->model().close();
     station_.ticks.attach(TickHandler::None);
     main_->unbindShutdown();
     SaveWindowPosition(main_.get(), station_.settings, kMainSection);

@@ -27,6 +27,7 @@ class DialogWindow;
 class TransferWindow;
 class MainWindow;
 class MaintenanceWindow;
+class MonitorWindow;
 class PreferencesWindow;
 class TedsWindow;
 
@@ -72,6 +73,7 @@ public:
     CalibDownUpWindow* calibDownUpWindow() const { return calibDownUp_; }
     TransferWindow* transfer() const { return transfer_; }
     TedsWindow* teds() const { return teds_; }
+    MonitorWindow* monitor() const { return monitor_; }
     CustomButtons* buttons() const { return buttons_.get(); }
     // The program's periodic handler: the connection check from start-up on.
     TickOwner& ticks() { return station_.ticks; }
@@ -96,6 +98,7 @@ private:
     CalibWindow* calib_ = nullptr;
     CalibDownUpWindow* calibDownUp_ = nullptr;
     TedsWindow* teds_ = nullptr;
+    MonitorWindow* monitor_ = nullptr;
     DialogWindow* message_ = nullptr;
     DialogWindow* lostData_ = nullptr;
     DialogWindow* question_ = nullptr;

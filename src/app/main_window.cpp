@@ -293,6 +293,14 @@ void MainWindow::setCaption(const QString& titleKey) {
 }
 
 void MainWindow::setMenuEnabled(bool enabled) {
+    // A tool's own Alt shortcuts (Alt+F force mode, Alt+T trend, ...) would be ambiguous with the
+    // menu titles' mnemonics, and then neither works: the titles lose them while a tool is open.
+    for (int m = 0; m < 3; ++m) {
+        if (!menus_[m])
+            continue;
+        const QString title = LookupText(QString::fromLatin1(kMenuTitles[m]));
+        menus_[m]->setTitle(enabled ? title : StripMnemonic(title).text);
+    }
     actions_[kMenuPreferences]->setEnabled(enabled);
     actions_[kMenuExit]->setEnabled(enabled);
     for (int tool = 0; tool < kToolCount; ++tool)

@@ -112,6 +112,11 @@ public:
     void setOverwriteDialog(DialogWindow* dialog);
     DialogWindow* downloadDialog(DownloadQuestion which) const;
     DialogWindow* overwriteDialog() const { return overwrite_; }
+    // Runs a dialog of a tool's own (its text set by the tool) for `owner`: the main title and
+    // the menu as for the shared dialogs. The dialog's answer.
+    int runDialogWindow(DialogWindow* dialog, int owner) {
+        return runDialog(dialog, QString(), false, owner);
+    }
     DialogWindow* messageDialog() const { return message_; }
     DialogWindow* lostDataDialog() const { return lostData_; }
     DialogWindow* questionDialog() const { return question_; }

@@ -82,7 +82,9 @@ MonitorModel::MonitorModel(Station& station, QObject* parent)
     : MonitorModel(MonitorLinks{station.port, station.status, station.image, station.configuration,
                                 station.ticks, station.settings,
                                 station.paths.dataFolder(DataFolder::Logfiles)},
-                   {}, parent) {}
+                   {}, parent) {
+    logFolder_ = [&station] { return station.paths.dataFolder(DataFolder::Logfiles); };
+}
 
 MonitorModel::~MonitorModel() {
     if (ticks_.attached() == TickHandler::Monitor)
@@ -516,8 +518,19 @@ void MonitorModel::setRecording(bool on) {
 void MonitorModel::startRecording() {
     if (recorder_.recording())
         return;
+    if (logFolder_)
+        recorder_.setFolder(logFolder_());
     if (recorder_.start(config_))
         setRecording(true);
+}
+
+bool MonitorModel::startRecordingAt(const QString& path) {
+    if (recorder_.recording())
+        return false;
+    if (!recorder_.startAt(path, config_))
+        return false;
+    setRecording(true);
+    return true;
 }
 
 void MonitorModel::stopRecording() {

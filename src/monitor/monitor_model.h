@@ -84,7 +84,7 @@ struct MonitorLinks {
     AdapterConfiguration& configuration;
     TickOwner& ticks;
     const SettingsFile& settings;
-    QString logFolder;  // with a trailing "/"
+    QString logFolder;
 };
 
 // The result of ForceSensorValue for its field.
@@ -134,6 +134,8 @@ public:
     // The record button: stops a running recording, else starts one. False when a start failed.
     bool toggleRecording();
     void startRecording();
+    // Starts a recording into `path` (headless recording); false when it cannot be created.
+    bool startRecordingAt(const QString& path);
     void stopRecording();
     const Recorder& recorder() const { return recorder_; }
     Recorder& recorder() { return recorder_; }
@@ -174,6 +176,7 @@ private:
     Recorder recorder_;
     MonitorView* view_ = nullptr;
     std::function<void()> check_;
+    std::function<QString()> logFolder_;
 
     bool open_ = false;
     bool connected_ = false;

@@ -101,7 +101,9 @@ bool Recorder::start(const AdapterConfiguration& config) {
     if (recording_)
         return true;
     const QString name = RecordingFileName(config.AdapterProps.AdapterID, now_());
-    return startAt(folder_ + name, config);
+    const QString folder =
+        folder_.endsWith(QLatin1Char('/')) ? folder_ : folder_ + QLatin1Char('/');
+    return startAt(folder + name, config);
 }
 
 bool Recorder::startAt(const QString& path, const AdapterConfiguration& config) {

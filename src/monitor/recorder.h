@@ -36,11 +36,14 @@ enum class RecordOutcome {
 class Recorder {
 public:
     using Now = std::function<QDateTime()>;
-    // `folder` is where the files go (the data folders' "Logfiles", with a trailing "/").
+    // `folder` is where the files go (the data folders' "Logfiles").
     Recorder(const SettingsFile& settings, QString folder, Now now = {});
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
+
+    // Where the next recording goes (the data folder may change while the program runs).
+    void setFolder(const QString& folder) { folder_ = folder; }
 
     // StartRecording. False when the file could not be created (nothing changes).
     bool start(const AdapterConfiguration& config);

@@ -1,6 +1,7 @@
 // Renders every window and dialog of the program, in every language, to PNG files: the main
 // window connected to the in-process simulated adapter, Preferences, About, the dialogs and the
-// tool windows with their notable states.
+// tool windows with their notable states (the monitor connected, forcing, recording, its force
+// question and its trend panel).
 //
 //   boxpilot-snapshot OUTPUT_FOLDER [RUNTIME_FOLDER]
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "link/clock.h"
 #include "link/image_map.h"
 #include "maintenance/maintenance_window.h"
+#include "monitor/monitor_window.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
 #include "sim/teds_box_device.h"
@@ -51,9 +53,13 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     options.installErrorReport = false;
     options.listPorts = [] { return bp::PortList{}; };
     options.dfuProbe = [] { return false; };
-    bp::SteadyClock clock;
+    // Simulated time: waiting on the line moves it, and the monitor's ticks move it by 250 ms.
+    bp::ManualClock clock;
     bp::sim::SimAdapter adapter(clock);
-    options.lineFactory = [&adapter] { return std::make_unique<bp::sim::SimulatedLine>(adapter); };
+    adapter.setActivity(3000);
+    options.lineFactory = [&adapter, &clock] {
+        return std::make_unique<bp::sim::SimulatedLine>(adapter, &clock);
+    };
     options.resolveDevice = [](std::int32_t) { return QStringLiteral("USBSER900"); };
     QDir().mkpath(options.folders.appData + QStringLiteral("BoxPilot"));
     bp::SettingsFile(options.folders.appData + QStringLiteral("BoxPilot/BoxPilot.ini"))
@@ -66,6 +72,42 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     bp::MainWindow& main = *app.mainWindow();
     app.supervisionTick();
     bool ok = Save(&main, out + QStringLiteral("/main-%1.png").arg(language));
+
+    bp::MonitorWindow& monitor = *app.monitor();
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(bp::kMonitorTickMs);
+            app.ticks().tick();
+        }
+    };
+    main.openTool(bp::kToolMonitor);
+    ticks(3);
+    ok &= Save(&main, out + QStringLiteral("/monitor-%1.png").arg(language));
+    monitor.model().setForceMode(true, [] { return true; });
+    monitor.model().writeLed(1, 1);
+    ticks(1);
+    ok &= Save(&main, out + QStringLiteral("/monitor-force-%1.png").arg(language));
+    monitor.model().setForceMode(false);
+    monitor.model().startRecording();
+    ticks(5);
+    ok &= Save(&main, out + QStringLiteral("/monitor-recording-%1.png").arg(language));
+    monitor.model().stopRecording();
+    monitor.hide();
+    main.setCaption(QStringLiteral("AskForceTitle"));
+    monitor.forceDialog()->show();
+    monitor.forceDialog()->raise();
+    ok &= Save(&main, out + QStringLiteral("/askforce-%1.png").arg(language));
+    monitor.forceDialog()->hide();
+    main.setCaption(QStringLiteral("MonitorTitle"));
+    monitor.show();
+    ticks(400);
+    monitor.model().setForceMode(true, [] { return true; });
+    ticks(60);
+    monitor.model().setForceMode(false);
+    ticks(200);
+    monitor.showTrend();
+    ok &= Save(&main, out + QStringLiteral("/trend-%1.png").arg(language));
+    main.returnToMain();
 
     app.preferences()->open();
     ok &= Save(&main, out + QStringLiteral("/preferences-%1.png").arg(language));

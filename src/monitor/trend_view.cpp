@@ -1,0 +1,193 @@
+#include "monitor/trend_view.h"
+
+#include "files/language.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace bp {
+
+namespace {
+
+const std::array<QColor, kSensorCount> kColours{QColor(0, 72, 142),   QColor(200, 40, 40),
+                                                QColor(7, 140, 0),    QColor(210, 130, 0),
+                                                QColor(120, 40, 160), QColor(0, 150, 160)};
+const QColor kForceShade(255, 210, 0, 70);
+constexpr int kLegendWidth = 190;
+
+QString TimeText(std::int64_t ticks) {
+    const std::int64_t s = ticks / 4;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+TrendView::TrendView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TrendView::setSeries(const std::array<TrendSeries, kSensorCount>& series) {
+    series_ = series;
+    update();
+}
+
+void TrendView::setSource(Count count, At at, bool gapsAreForced) {
+    count_ = std::move(count);
+    at_ = std::move(at);
+    gapsAreForced_ = gapsAreForced;
+    update();
+}
+
+void TrendView::setSpan(std::int64_t ticks) {
+    span_ = std::max<std::int64_t>(ticks, 0);
+    update();
+}
+
+void TrendView::setEnd(std::int64_t tick) {
+    end_ = tick;
+    update();
+}
+
+std::pair<std::int64_t, std::int64_t> TrendView::range() const {
+    const std::size_t n = count_ ? count_() : 0;
+    if (n == 0)
+        return {0, 0};
+    return {at_(0).tick, at_(n - 1).tick};
+}
+
+std::size_t TrendView::firstAtOrAfter(std::int64_t tick) const {
+    std::size_t lo = 0, hi = count_();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (at_(mid).tick < tick)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void TrendView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    render(painter, rect());
+}
+
+void TrendView::render(QPainter& painter, const QRect& area) const {
+    painter.fillRect(area, Qt::white);
+    const QRect plot = area.adjusted(8, 8, -kLegendWidth - 8, -22);
+    painter.setPen(QColor(100, 100, 100));
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    const std::size_t n = count_ ? count_() : 0;
+    const auto [first, last] = range();
+    const std::int64_t endTick = n == 0 ? 0 : (end_ < 0 ? last : std::min(end_, last));
+    const std::int64_t span = span_ > 0 ? span_ : std::max<std::int64_t>(last - first, 1);
+    const std::int64_t startTick = endTick - span;
+    const std::size_t from = n == 0 ? 0 : firstAtOrAfter(startTick);
+    std::size_t to = n == 0 ? 0 : firstAtOrAfter(endTick + 1);
+    const int w = std::max(plot.width() - 2, 1);
+    const auto xOf = [&](std::int64_t tick) {
+        return plot.left() + 1 + double(tick - startTick) * w / double(span);
+    };
+
+    // Force-mode periods.
+    for (std::size_t i = from; i < to; ++i) {
+        const TrendSample& s = at_(i);
+        const bool forcedGap = gapsAreForced_ && i > 0 && s.tick - at_(i - 1).tick > 1;
+        if (s.forced || forcedGap) {
+            const std::int64_t a = forcedGap ? at_(i - 1).tick : s.tick - 1;
+            const double x0 = std::max(xOf(a), double(plot.left() + 1));
+            painter.fillRect(
+                QRectF(x0, plot.top() + 1, std::max(xOf(s.tick) - x0, 1.0), plot.height() - 2),
+                kForceShade);
+        }
+    }
+
+    // Each series scaled to its own range over the visible samples.
+    std::array<std::int32_t, kSensorCount> lo, hi;
+    lo.fill(std::numeric_limits<std::int32_t>::max());
+    hi.fill(std::numeric_limits<std::int32_t>::min());
+    for (std::size_t i = from; i < to; ++i)
+        for (int k = 0; k < kSensorCount; ++k) {
+            lo[std::size_t(k)] = std::min(lo[std::size_t(k)], at_(i).values[std::size_t(k)]);
+            hi[std::size_t(k)] = std::max(hi[std::size_t(k)], at_(i).values[std::size_t(k)]);
+        }
+    const double top = plot.top() + 4, height = plot.height() - 8;
+    std::vector<QPointF> points;
+    points.reserve(std::size_t(w) * 2 + 4);
+    for (int k = 0; k < kSensorCount; ++k) {
+        if (!series_[std::size_t(k)].shown || from >= to)
+            continue;
+        const double range = std::max<double>(double(hi[std::size_t(k)]) - lo[std::size_t(k)], 1.0);
+        const auto yOf = [&](std::int32_t v) {
+            return top + height - (double(v) - lo[std::size_t(k)]) * height / range;
+        };
+        // At most a low and a high point per pixel column, whatever the number of samples.
+        points.clear();
+        int column = std::numeric_limits<int>::min();
+        std::int32_t cMin = 0, cMax = 0;
+        std::int64_t cTick = 0;
+        const auto flush = [&] {
+            if (column == std::numeric_limits<int>::min())
+                return;
+            const double x = xOf(cTick);
+            points.emplace_back(x, yOf(cMin));
+            if (cMax != cMin)
+                points.emplace_back(x, yOf(cMax));
+        };
+        for (std::size_t i = from; i < to; ++i) {
+            const TrendSample& s = at_(i);
+            const int c = int(xOf(s.tick));
+            const std::int32_t v = s.values[std::size_t(k)];
+            if (c != column) {
+                flush();
+                column = c;
+                cMin = cMax = v;
+                cTick = s.tick;
+            } else {
+                cMin = std::min(cMin, v);
+                cMax = std::max(cMax, v);
+            }
+        }
+        flush();
+        painter.setPen(QPen(kColours[std::size_t(k)], 1.5));
+        painter.drawPolyline(points.data(), int(points.size()));
+    }
+
+    // Time axis and legend.
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(plot.left(), plot.bottom() + 3, 80, 16), Qt::AlignLeft,
+                     TimeText(startTick - first));
+    painter.drawText(QRect(plot.right() - 80, plot.bottom() + 3, 80, 16), Qt::AlignRight,
+                     TimeText(endTick - first));
+    int y = area.top() + 10;
+    const int x = area.right() - kLegendWidth + 4;
+    for (int k = 0; k < kSensorCount; ++k) {
+        const TrendSeries& s = series_[std::size_t(k)];
+        if (!s.shown)
+            continue;
+        painter.fillRect(QRect(x, y + 5, 14, 4), kColours[std::size_t(k)]);
+        painter.setPen(Qt::black);
+        painter.drawText(
+            QRect(x + 20, y, kLegendWidth - 24, 16), Qt::AlignLeft,
+            s.unit.isEmpty() ? s.name : s.name + QStringLiteral(" [") + s.unit + QLatin1Char(']'));
+        if (from < to) {
+            const auto text = [&](std::int32_t v) {
+                return s.divisor == 10 ? QString::number(v / 10.0, 'f', 1) : QString::number(v);
+            };
+            painter.setPen(QColor(80, 80, 80));
+            painter.drawText(
+                QRect(x + 20, y + 16, kLegendWidth - 24, 16), Qt::AlignLeft,
+                text(lo[std::size_t(k)]) + QStringLiteral(" … ") + text(hi[std::size_t(k)]));
+        }
+        y += 38;
+    }
+    painter.fillRect(QRect(x, y + 5, 14, 8), kForceShade);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(x + 20, y, kLegendWidth - 24, 16), Qt::AlignLeft,
+                     LookupText(QStringLiteral("TrendForce")));
+}
+
+}  // namespace bp
