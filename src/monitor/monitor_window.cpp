@@ -256,8 +256,11 @@ void MonitorWindow::build() {
     }
 
     // Actions.
+    // Two lines at most: the captions are longer in some languages.
     recordCaption_ = new QLabel(this);
-    recordCaption_->setGeometry(605, 290, 120, 18);
+    recordCaption_->setGeometry(605, 272, 125, 36);
+    recordCaption_->setWordWrap(true);
+    recordCaption_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     addButton(gadget::kMonitorRecord, [this] {
         model_->toggleRecording();
     })->setGeometry(605, 310, 85, 75);
@@ -267,7 +270,9 @@ void MonitorWindow::build() {
     elapsed_->setReadOnly(true);
     elapsed_->setFocusPolicy(Qt::NoFocus);
     forceCaption_ = new QLabel(this);
-    forceCaption_->setGeometry(740, 290, 120, 18);
+    forceCaption_->setGeometry(740, 272, 125, 36);
+    forceCaption_->setWordWrap(true);
+    forceCaption_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     addButton(gadget::kMonitorForce, [this] {
         if (model_->forceMode())
             model_->setForceMode(false);

@@ -92,18 +92,30 @@ void TrendView::render(QPainter& painter, const QRect& area) const {
         return plot.left() + 1 + double(tick - startTick) * w / double(span);
     };
 
-    // Force-mode periods.
+    // Force-mode periods, one rectangle per run of forced samples.
+    std::int64_t runFrom = -1, runTo = -1;
+    const auto shade = [&] {
+        if (runFrom < 0)
+            return;
+        const double x0 = std::max(xOf(runFrom), double(plot.left() + 1));
+        painter.fillRect(
+            QRectF(x0, plot.top() + 1, std::max(xOf(runTo) - x0, 1.0), plot.height() - 2),
+            kForceShade);
+        runFrom = runTo = -1;
+    };
     for (std::size_t i = from; i < to; ++i) {
         const TrendSample& s = at_(i);
         const bool forcedGap = gapsAreForced_ && i > 0 && s.tick - at_(i - 1).tick > 1;
         if (s.forced || forcedGap) {
             const std::int64_t a = forcedGap ? at_(i - 1).tick : s.tick - 1;
-            const double x0 = std::max(xOf(a), double(plot.left() + 1));
-            painter.fillRect(
-                QRectF(x0, plot.top() + 1, std::max(xOf(s.tick) - x0, 1.0), plot.height() - 2),
-                kForceShade);
+            if (runFrom < 0)
+                runFrom = a;
+            runTo = s.tick;
+        } else {
+            shade();
         }
     }
+    shade();
 
     // Each series scaled to its own range over the visible samples.
     std::array<std::int32_t, kSensorCount> lo, hi;
@@ -152,7 +164,8 @@ void TrendView::render(QPainter& painter, const QRect& area) const {
             }
         }
         flush();
-        painter.setPen(QPen(kColours[std::size_t(k)], 1.5));
+        // A one-pixel pen draws on the fast path; a wider one goes through the stroker.
+        painter.setPen(QPen(kColours[std::size_t(k)], 1));
         painter.drawPolyline(points.data(), int(points.size()));
     }
 
