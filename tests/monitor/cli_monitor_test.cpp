@@ -39,7 +39,10 @@ struct CliRig {
         QTextStream o(&out), e(&err);
         QBuffer raw;
         raw.open(QIODevice::WriteOnly);
-        CliContext ctx{o, e, raw, &port, QString(), QStringLiteral("sim"), json};
+        CliContext ctx{o, e, &port};
+        ctx.json = json;
+        ctx.portLabel = QStringLiteral("sim");
+        ctx.rawOut = &raw;
         const int code = command(args, ctx);
         o.flush();
         e.flush();
