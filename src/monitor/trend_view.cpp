@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -17,6 +18,72 @@ const std::array<QColor, kSensorCount> kColours{QColor(0, 72, 142),   QColor(200
                                                 QColor(120, 40, 160), QColor(0, 150, 160)};
 const QColor kForceShade(255, 210, 0, 70);
 constexpr int kLegendWidth = 190;
+
+// The polyline through `points` (x ascending) one pixel wide, as one run of rows per pixel
+// column of `layer` (whose column 0 is x = `left`), hitting the pixels the raster engine's
+// aliased one-pixel stroker hits: a steep segment one pixel per row at the column of its x on
+// that row, a flat one one pixel per column at its y in the column's middle. The pixels are set
+// directly: the stroker, and even a fill of one-pixel-wide rectangles, costs many times more
+// per pixel. `runs` gets the rectangles set, to clear them again.
+void DrawCurve(QImage& layer, const std::vector<QPointF>& points, int left, int layerTop,
+               QRgb colour, std::vector<QRect>& runs) {
+    const int width = layer.width(), height = layer.height();
+    thread_local std::vector<int> top, bottom;
+    top.assign(std::size_t(width), std::numeric_limits<int>::max());
+    bottom.assign(std::size_t(width), std::numeric_limits<int>::min());
+    const auto mark = [&](int column, int rowA, int rowB) {
+        column -= left;
+        if (column < 0 || column >= width)
+            return;
+        const auto c = std::size_t(column);
+        top[c] = std::min(top[c], std::min(rowA, rowB));
+        bottom[c] = std::max(bottom[c], std::max(rowA, rowB));
+    };
+    const auto round = [](double v) { return int(std::floor(v + 0.5)); };
+    const auto floor = [](double v) { return int(std::floor(v)); };
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const QPointF a = points[i - 1], b = points[i];
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        if (dx == 0) {
+            mark(floor(a.x()), round(a.y()), round(b.y()));
+        } else if (std::abs(dy) >= dx) {
+            const int from = round(std::min(a.y(), b.y())), to = round(std::max(a.y(), b.y()));
+            const double slope = dx / dy;
+            const auto columnAt = [&](int row) {
+                return floor(std::clamp(a.x() + (row - a.y()) * slope, a.x(), b.x()));
+            };
+            int column = columnAt(from), runFrom = from;
+            for (int row = from + 1; row <= to; ++row) {
+                const int c = columnAt(row);
+                if (c != column) {
+                    mark(column, runFrom, row - 1);
+                    column = c;
+                    runFrom = row;
+                }
+            }
+            mark(column, runFrom, to);
+        } else {
+            const double lo = std::min(a.y(), b.y()), hi = std::max(a.y(), b.y());
+            for (int column = floor(a.x()); column <= floor(b.x()); ++column) {
+                const double y = std::clamp(a.y() + (column + 0.5 - a.x()) * dy / dx, lo, hi);
+                mark(column, floor(y), floor(y));
+            }
+        }
+    }
+    if (points.size() == 1)
+        mark(floor(points[0].x()), round(points[0].y()), round(points[0].y()));
+    uchar* const bits = layer.bits();
+    const qsizetype stride = layer.bytesPerLine();
+    for (int c = 0; c < width; ++c) {
+        const int from = std::max(top[std::size_t(c)] - layerTop, 0);
+        const int to = std::min(bottom[std::size_t(c)] - layerTop, height - 1);
+        if (from > to)
+            continue;
+        for (int row = from; row <= to; ++row)
+            reinterpret_cast<QRgb*>(bits + row * stride)[c] = colour;
+        runs.emplace_back(c, from, 1, to - from + 1);
+    }
+}
 
 QString TimeText(std::int64_t ticks) {
     const std::int64_t s = ticks / 4;
@@ -127,6 +194,13 @@ void TrendView::render(QPainter& painter, const QRect& area) const {
             hi[std::size_t(k)] = std::max(hi[std::size_t(k)], at_(i).values[std::size_t(k)]);
         }
     const double top = plot.top() + 4, height = plot.height() - 8;
+    // The curves' layer covers the plot and one column beyond, where the newest sample lies.
+    const QRect layerArea(plot.left() + 1, plot.top(), w + 1, plot.height());
+    if (curves_.size() != layerArea.size()) {
+        curves_ = QImage(layerArea.size(), QImage::Format_ARGB32_Premultiplied);
+        curves_.fill(Qt::transparent);
+    }
+    std::vector<QRect> runs;
     std::vector<QPointF> points;
     points.reserve(std::size_t(w) * 2 + 4);
     for (int k = 0; k < kSensorCount; ++k) {
@@ -164,9 +238,16 @@ void TrendView::render(QPainter& painter, const QRect& area) const {
             }
         }
         flush();
-        // A one-pixel pen draws on the fast path; a wider one goes through the stroker.
-        painter.setPen(QPen(kColours[std::size_t(k)], 1));
-        painter.drawPolyline(points.data(), int(points.size()));
+        DrawCurve(curves_, points, layerArea.left(), layerArea.top(),
+                  kColours[std::size_t(k)].rgb(), runs);
+    }
+    if (!runs.empty()) {
+        painter.drawImage(layerArea.topLeft(), curves_);
+        uchar* const bits = curves_.bits();
+        const qsizetype stride = curves_.bytesPerLine();
+        for (const QRect& run : runs)
+            for (int row = run.top(); row <= run.bottom(); ++row)
+                reinterpret_cast<QRgb*>(bits + row * stride)[run.left()] = 0;
     }
 
     // Time axis and legend.

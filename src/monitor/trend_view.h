@@ -3,6 +3,7 @@
 // of samples (the monitor's live history or a recording) and keeps no copy of them.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -54,6 +55,9 @@ private:
     bool gapsAreForced_ = false;
     std::int64_t span_ = 2400;
     std::int64_t end_ = -1;
+    // The curves are set into this transparent layer and laid over the plot; only the pixels
+    // set are cleared again, so it stays allocated between redraws.
+    mutable QImage curves_;
 };
 
 }  // namespace bp
