@@ -27,7 +27,8 @@ int ShowErrorReport(int argc, char** argv) {
 // and library loading included.
 class ExposeStamp : public QObject {
 public:
-    ExposeStamp(double launched, bp::Application& shell) : launched_(launched), shell_(shell) {}
+    ExposeStamp(double launched, const bp::Application& shell)
+        : launched_(launched), shell_(shell) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -36,16 +37,14 @@ protected:
             !shell_.mainWindow()->windowHandle()->isExposed())
             return false;
         const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
-        qInfo("start-up: main window shown %.0f ms after launch, adapter %s",
-              (now - launched_) * 1000,
-              shell_.station().status.connection == 1 ? "connected" : "not connected");
+        qInfo("start-up: main window shown %.0f ms after launch", (now - launched_) * 1000);
         QCoreApplication::instance()->removeEventFilter(this);
         return false;
     }
 
 private:
     double launched_;
-    bp::Application& shell_;
+    const bp::Application& shell_;
 };
 
 }  // namespace
