@@ -235,16 +235,16 @@ void MonitorWindow::build() {
         gadget::kMonitorSensorGroup, [this] { model_->toggleSensorGroup(); }, cycles)
         ->setGeometry(15, 55, 200, 30);
 
-    // Service requests.
-    QGroupBox* status = Section(this, "MonitorStatusCaption", QRect(605, 190, 400, 90));
+    // Service requests; the box leaves room below it for the two-line captions of the buttons.
+    QGroupBox* status = Section(this, "MonitorStatusCaption", QRect(605, 190, 400, 78));
     text(status, "MonitorStatusCaption");
     for (int w = 0; w < 2; ++w) {
         const char* key = w == 0 ? "MonitorStatusServReq1" : "MonitorStatusServReq2";
         auto* label = new QLabel(LookupText(QString::fromLatin1(key)), status);
-        label->setGeometry(15, 24 + 30 * w, 170, 24);
+        label->setGeometry(15, 22 + 27 * w, 170, 24);
         text(label, key);
         auto* list = new QComboBox(status);
-        list->setGeometry(190, 24 + 30 * w, 195, 24);
+        list->setGeometry(190, 22 + 27 * w, 195, 24);
         list->setObjectName(QString::fromLatin1(key));
         (w == 0 ? sr1_ : sr2_) = list;
         connect(list, &QComboBox::activated, this, [this, w](int entry) {
@@ -258,7 +258,7 @@ void MonitorWindow::build() {
     // Actions.
     // Two lines at most: the captions are longer in some languages.
     recordCaption_ = new QLabel(this);
-    recordCaption_->setGeometry(605, 272, 125, 36);
+    recordCaption_->setGeometry(605, 270, 125, 38);
     recordCaption_->setWordWrap(true);
     recordCaption_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     addButton(gadget::kMonitorRecord, [this] {
@@ -270,7 +270,7 @@ void MonitorWindow::build() {
     elapsed_->setReadOnly(true);
     elapsed_->setFocusPolicy(Qt::NoFocus);
     forceCaption_ = new QLabel(this);
-    forceCaption_->setGeometry(740, 272, 125, 36);
+    forceCaption_->setGeometry(740, 270, 125, 38);
     forceCaption_->setWordWrap(true);
     forceCaption_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     addButton(gadget::kMonitorForce, [this] {

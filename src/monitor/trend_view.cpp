@@ -85,9 +85,14 @@ void DrawCurve(QImage& layer, const std::vector<QPointF>& points, int left, int 
     }
 }
 
+// Minutes and seconds from the first sample; the left edge lies before it while the history is
+// shorter than the span.
 QString TimeText(std::int64_t ticks) {
-    const std::int64_t s = ticks / 4;
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    const std::int64_t s = (ticks < 0 ? -ticks : ticks) / 4;
+    return QStringLiteral("%1%2:%3")
+        .arg(ticks < 0 ? QStringLiteral("-") : QString())
+        .arg(s / 60)
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace

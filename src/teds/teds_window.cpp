@@ -443,7 +443,7 @@ void TedsWindow::build() {
             model_.setGridCount(value);
     });
     auto* hints = new QLabel(grid);
-    hints->setGeometry(8, 52, 354, 56);
+    hints->setGeometry(8, 52, 354, 52);
     if (narrow)
         hints->setFont(*narrow);
     hints->setWordWrap(true);
@@ -452,7 +452,7 @@ void TedsWindow::build() {
     constexpr int kCellX = 28, kCellW = 82, kCellH = 24;
     for (std::size_t c = 0; c < kColumnKeys.size(); ++c) {
         auto* l = new QLabel(grid);
-        l->setGeometry(kCellX + int(c) * (kCellW + 2), 108, kCellW, 34);
+        l->setGeometry(kCellX + int(c) * (kCellW + 2), 104, kCellW, 40);
         l->setWordWrap(true);
         if (narrow)
             l->setFont(*narrow);

@@ -209,9 +209,17 @@ TEST_P(Screen, EveryTextFitsItsField) {
 
     for (QLabel* label : main().findChildren<QLabel*>()) {
         const QString text = label->text();
-        if (text.isEmpty() || label->wordWrap() || !label->testAttribute(Qt::WA_Resized) ||
-            Qt::mightBeRichText(text) || label->parentWidget() == main().statusBar())
+        if (text.isEmpty() || !label->testAttribute(Qt::WA_Resized) || Qt::mightBeRichText(text) ||
+            label->parentWidget() == main().statusBar())
             continue;
+        if (label->wordWrap()) {
+            // Wrapped texts have the lines they need, and no line runs into the next widget.
+            EXPECT_LE(label->heightForWidth(label->width()), label->height())
+                << "label " << label->objectName().toStdString() << " in "
+                << label->window()->objectName().toStdString() << ": \"" << text.toStdString()
+                << "\" needs more lines than " << label->height() << " px hold";
+            continue;
+        }
         const int room =
             label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
         EXPECT_LE(label->fontMetrics().horizontalAdvance(text), room)

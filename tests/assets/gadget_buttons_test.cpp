@@ -173,6 +173,15 @@ TEST_P(GadgetButtons, AltLettersAreDistinctPerWindowAndTheDocumentedOnes) {
         reserved << StripMnemonic(texts_.lookup(QString::fromLatin1(menu))).letter.toUpper();
     for (const QChar c : reserved)
         EXPECT_FALSE(main.contains(c)) << GetParam() << ": Alt+" << QString(c).toStdString();
+    // So do the windows in front while the menu titles keep their letters: those laid over the
+    // main window, and the TEDS window, which is the home window in TEDS mode.
+    for (const char* window :
+         {"prefs", "about", "ask", "msg", "asklostdata", "teds", "tedsaskdownload"}) {
+        const QMap<QChar, int> letters = byWindow.value(QLatin1String(window));
+        for (const QChar c : reserved)
+            EXPECT_FALSE(letters.contains(c)) << GetParam() << ": Alt+" << QString(c).toStdString()
+                                              << " in " << window << " opens a menu as well";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, GadgetButtons, ::testing::Values("English", "Deutsch"));
