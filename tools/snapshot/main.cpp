@@ -3,12 +3,22 @@
 // tool windows with their notable states (the monitor connected, forcing, recording, its force
 // question and its trend panel).
 //
-//   boxpilot-snapshot OUTPUT_FOLDER [RUNTIME_FOLDER]
+//   boxpilot-snapshot [--docs] OUTPUT_FOLDER [RUNTIME_FOLDER]
+//
+// --docs writes only the pictures that the README and the help documents show (one per window and
+// language), with a reduced palette so that they stay small in the repository.
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "app/about_window.h"
 #include "app/application.h"
@@ -37,8 +47,93 @@
 
 namespace {
 
+// The pictures of docs/windows/, without the language part of their names.
+const QStringList kDocPictures = {
+    QStringLiteral("main"),
+    QStringLiteral("monitor"),
+    QStringLiteral("transfer"),
+    QStringLiteral("calibration-pressure"),
+    QStringLiteral("calibration-downup"),
+    QStringLiteral("maintenance"),
+    QStringLiteral("config-hardware"),
+    QStringLiteral("config-data"),
+    QStringLiteral("teds-chip"),
+};
+bool docsOnly = false;
+
+int ColourDistance(QRgb a, QRgb b) {
+    const int r = qRed(a) - qRed(b), g = qGreen(a) - qGreen(b), bl = qBlue(a) - qBlue(b);
+    return 3 * r * r + 4 * g * g + 2 * bl * bl;
+}
+
+// A palette of 256 colours, every other colour drawn as its nearest entry: the windows are large
+// areas of few colours with anti-aliased edges between them. The palette starts with the most
+// frequent colours and then takes, one at a time, the colour that is worst served so far (its
+// pixel count times its distance), so that a small red LED keeps its red. Smaller by two thirds
+// than a full-colour picture, and without dithering noise.
+QImage Palettised(const QImage& source) {
+    const QImage image = source.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, qint64> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[line[x]];
+    }
+    std::vector<std::pair<qint64, QRgb>> colours;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        colours.emplace_back(it.value(), it.key());
+    std::sort(colours.begin(), colours.end(), std::greater<>());
+    QList<QRgb> palette;
+    std::vector<int> nearest(colours.size(), std::numeric_limits<int>::max());
+    const auto take = [&](std::size_t i) {
+        palette << colours[i].second;
+        for (std::size_t j = 0; j < colours.size(); ++j)
+            nearest[j] = std::min(nearest[j], ColourDistance(colours[j].second, colours[i].second));
+    };
+    for (std::size_t i = 0; i < colours.size() && i < 32; ++i)
+        take(i);
+    while (palette.size() < 256) {
+        std::size_t worst = 0;
+        qint64 worstError = 0;
+        for (std::size_t j = 0; j < colours.size(); ++j) {
+            const qint64 error = colours[j].first * nearest[j];
+            if (error > worstError) {
+                worstError = error;
+                worst = j;
+            }
+        }
+        if (worstError == 0)
+            break;
+        take(worst);
+    }
+    QHash<QRgb, int> index;
+    for (const auto& [count, colour] : colours) {
+        int best = 0;
+        for (int i = 1; i < palette.size(); ++i)
+            if (ColourDistance(colour, palette[i]) < ColourDistance(colour, palette[best]))
+                best = i;
+        index.insert(colour, best);
+    }
+    QImage out(image.size(), QImage::Format_Indexed8);
+    out.setColorTable(palette);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* target = out.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            target[x] = uchar(index.value(line[x]));
+    }
+    return out;
+}
+
 bool Save(QWidget* window, const QString& path) {
-    const bool ok = window->grab().save(path);
+    QImage image = window->grab().toImage();
+    if (docsOnly) {
+        const QString base = QFileInfo(path).completeBaseName();
+        if (!kDocPictures.contains(base.left(base.lastIndexOf(QLatin1Char('-')))))
+            return true;
+        image = Palettised(image);
+    }
+    const bool ok = image.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
@@ -51,7 +146,9 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     options.folders.documents = home.path() + QStringLiteral("/Documents/");
     options.folders.executable = runtime;
     options.installErrorReport = false;
-    options.listPorts = [] { return bp::PortList{}; };
+    // One adapter on a USB port: the start-up search finds no TEDS box there and keeps the port.
+    const auto ports = [] { return bp::PortList{{QStringLiteral("USBSER900"), 3, {}, {}}}; };
+    options.listPorts = ports;
     options.dfuProbe = [] { return false; };
     // Simulated time: waiting on the line moves it, and the monitor's ticks move it by 250 ms.
     bp::ManualClock clock;
@@ -106,9 +203,13 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     monitor.model().setForceMode(false);
     ticks(200);
     monitor.showTrend();
+    // Two minutes wide, so that the waves of the faster sensors stay apart and the force run shows.
+    for (int i = 0; i < 2; ++i)
+        monitor.findChild<QPushButton*>(QStringLiteral("TrendZoomIn"))->click();
     ok &= Save(&main, out + QStringLiteral("/trend-%1.png").arg(language));
     main.returnToMain();
 
+    app.preferences()->setPortLister(ports);
     app.preferences()->open();
     ok &= Save(&main, out + QStringLiteral("/preferences-%1.png").arg(language));
     app.preferences()->closePreferences();
@@ -124,6 +225,8 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     transfer.setFile(
         bp::TransferKind::Configuration,
         paths.dataFolder(bp::DataFolder::Configuration) + QStringLiteral("/Station 4.conf"));
+    transfer.setFile(bp::TransferKind::Calibration, paths.dataFolder(bp::DataFolder::Calibration) +
+                                                        QStringLiteral("/A4711_250605.cal"));
     app.transfer()->setBusy(bp::gadget::kTransferProjectDownload, true);
     app.transfer()->busyAnimation(bp::gadget::kTransferProjectDownload)->Advance();
     ok &= Save(&main, out + QStringLiteral("/transfer-%1.png").arg(language));
@@ -220,9 +323,12 @@ bool Snapshot(const QString& language, const QString& runtime, const QString& ou
     ok &= Save(&main, out + QStringLiteral("/config-data-%1.png").arg(language));
     app.configData()->toHardwareWindow();
     app.configHardware()->closeWindow();
+    // A new adapter is registered from the transfer window, after a project download.
+    main.openTool(bp::kToolTransfer);
     app.newAdapterEntry()([](const bp::NewAdapterIdentity&) {});
     ok &= Save(&main, out + QStringLiteral("/config-newadapter-%1.png").arg(language));
     app.configData()->closeWindow();
+    main.returnToMain();
     return ok;
 }
 
@@ -292,9 +398,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const QStringList args = qapp.arguments();
+    QStringList args = qapp.arguments();
+    docsOnly = args.removeAll(QStringLiteral("--docs")) > 0;
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: boxpilot-snapshot OUTPUT_FOLDER [RUNTIME_FOLDER]\n");
+        std::fprintf(stderr, "usage: boxpilot-snapshot [--docs] OUTPUT_FOLDER [RUNTIME_FOLDER]\n");
         return 2;
     }
     const QString out = args[1];
