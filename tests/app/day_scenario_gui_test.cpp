@@ -36,6 +36,7 @@
 #include "config/config_data_window.h"
 #include "config/config_file.h"
 #include "config/config_hardware_window.h"
+#include "config/config_model.h"
 #include "files/language.h"
 #include "files/sealed_file.h"
 #include "files/settings.h"
@@ -998,21 +999,22 @@ TEST_F(Day, FaultsDuringTheDay) {
         EXPECT_EQ(flash(), before) << step_ << ": flash changed by a failed download";
         EXPECT_EQ(main().currentWindow(), kConfig2Window) << step_;
 
-        // Back again: the windows show the adapter as read on reconnection, so the engineer
-        // makes the edits again where they were dropped, and the download goes through.
+        // Back again: the windows show the adapter as read on reconnection (its working image,
+        // which holds the writes that came through; its flash is unchanged). The engineer makes
+        // the edits again and the download goes through.
         control("replug");
         ASSERT_TRUE(waitFor([this] { return connected(); })) << step_;
-        if (hardware.model().configuration().Leds[2].Color != colour) {
+        ConfigModel& model = app_->configData()->model();
+        if (model.configuration().Leds[2].Color != colour) {
             click(gadget::kConfig2Hardware);
             QTest::mouseClick(hardware.ledSpot(2), Qt::LeftButton);
             click(gadget::kConfig1AdapterData);
         }
-        if (max->text() != QStringLiteral("123456")) {
-            max->selectAll();
-            QTest::keyClicks(max, QStringLiteral("123456"));
-        }
-        ASSERT_EQ(hardware.model().configuration().Leds[2].Color, colour) << step_;
-        ASSERT_TRUE(waitFor([this] { return enabled(gadget::kConfig2Download); })) << step_;
+        max->selectAll();
+        QTest::keyClicks(max, QStringLiteral("123457"));
+        ASSERT_EQ(model.configuration().Leds[2].Color, colour) << step_;
+        ASSERT_TRUE(waitFor([&] { return model.downloadDecision() && model.downloadEnabled(); }))
+            << step_;
         expect(main().downloadDialog(DownloadQuestion::Configuration), gadget::kAskDownloadOk);
         // The backup of the failed attempt has the same name within the same minute.
         mayCome_[main().overwriteDialog()] = gadget::kAskOverwriteOverwrite;
@@ -1020,7 +1022,8 @@ TEST_F(Day, FaultsDuringTheDay) {
         mayCome_.clear();
         allAnswered();
         EXPECT_EQ(ConfigOf(flash()).Leds[2].Color, colour) << step_;
-        EXPECT_EQ(ConfigOf(flash()).ValvesProps.MaxCycles, 123456) << step_;
+        EXPECT_EQ(ConfigOf(flash()).ValvesProps.MaxCycles, 123457) << step_;
+        EXPECT_EQ(ConfigOf(flash()), ConfigOf(image())) << step_;
         // The backups written on the way are whole.
         for (const QString& name : FilesIn(folder(DataFolder::Configuration)))
             EXPECT_EQ(CheckDataFile(folder(DataFolder::Configuration) + '/' + name), 1)
