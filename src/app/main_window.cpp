@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 
@@ -60,6 +62,24 @@ QString TranslateItemText(const QString& text) {
     const QString key = tab < 0 ? text : text.left(tab);
     const QString hint = tab < 0 ? QString() : text.mid(tab + 1);
     return LookupText(key) + QLatin1Char('\t') + hint;
+}
+
+// A window brought to the front takes the keyboard into its first field, unless the focus is in
+// it already: otherwise the focus stays with the hidden window and typing goes nowhere.
+void FocusFirstField(QWidget* window) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && window->isAncestorOf(focus) && focus->isVisible())
+        return;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (window->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+            w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    // A window without fields: a key must not reach a button of the window left behind.
+    if (focus)
+        focus->clearFocus();
 }
 
 }  // namespace
@@ -325,6 +345,8 @@ void MainWindow::openTool(Tool tool) {
         toolWindow->enter();
     if (entry.after)
         entry.after();
+    if (entry.window->isVisible())
+        FocusFirstField(entry.window);
 }
 
 void MainWindow::returnToMain() {
@@ -352,6 +374,7 @@ void MainWindow::switchWindow(OverlayWindow* from, OverlayWindow* to, const QStr
         from->hide();
     current_ = to->windowId();
     setCaption(captionKey);
+    FocusFirstField(to);
 }
 
 void MainWindow::setDialogs(DialogWindow* message, DialogWindow* lostData, DialogWindow* question) {
@@ -410,6 +433,8 @@ int MainWindow::runDialog(DialogWindow* dialog, const QString& text, bool setTex
     for (int item = kMenuPreferences; item <= kMenuConfiguration; ++item)
         actions_[item]->setEnabled(false);
 
+    // Hiding the owner takes the focus from the field the engineer was in; it gets it back.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     QWidget* ownerWindow = owner == kMainWindow ? nullptr : window(owner);
     if (ownerWindow) {
         ownerWindow->hide();
@@ -434,6 +459,8 @@ int MainWindow::runDialog(DialogWindow* dialog, const QString& text, bool setTex
     setWindowTitle(caption);
     for (int item = 0; item < kMenuItemCount; ++item)
         actions_[item]->setEnabled(enabled[static_cast<std::size_t>(item)]);
+    if (focus && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
     return answer;
 }
 

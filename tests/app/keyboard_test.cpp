@@ -4,12 +4,16 @@
 // fits the field it is shown in.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -26,6 +30,7 @@
 #include "files/settings.h"
 #include "gadget_numbers.h"
 #include "link/clock.h"
+#include "monitor/monitor_window.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
 #include "station/window_ids.h"
@@ -86,6 +91,18 @@ protected:
         for (QAction* action : main().findChildren<QAction*>())
             if (action->isEnabled() && !action->shortcut().isEmpty())
                 ++count[action->shortcut()];
+        // Menu titles and plain buttons take their underlined letter as a shortcut of their own.
+        const auto mnemonic = [](const QString& text) {
+            const QChar letter = StripMnemonic(text).letter;
+            return letter.isNull() ? QKeySequence()
+                                   : QKeySequence(QStringLiteral("Alt+") + letter.toUpper());
+        };
+        for (QAction* menu : main().menuBar()->actions())
+            if (menu->isEnabled() && !mnemonic(menu->text()).isEmpty())
+                ++count[mnemonic(menu->text())];
+        for (QAbstractButton* button : front->findChildren<QAbstractButton*>())
+            if (Live(button) && !mnemonic(button->text()).isEmpty())
+                ++count[mnemonic(button->text())];
         for (auto it = count.cbegin(); it != count.cend(); ++it)
             EXPECT_EQ(it.value(), 1)
                 << what.toStdString() << ": " << it.key().toString().toStdString() << " is taken "
@@ -163,6 +180,55 @@ TEST_P(Screen, EveryWindowInFrontOwnsItsShortcuts) {
         main().returnToMain();
     }
     checkFront(QStringLiteral("main window again"));
+
+    // The monitor's trend panel, live and paused (its pause button changes its caption).
+    main().openTool(kToolMonitor);
+    MonitorWindow& monitor = *app_->monitor();
+    monitor.showTrend();
+    checkFront(QStringLiteral("trend panel"));
+    auto* pause = monitor.findChild<QPushButton*>(QStringLiteral("TrendPause"));
+    ASSERT_NE(pause, nullptr);
+    pause->click();
+    checkFront(QStringLiteral("trend panel paused"));
+    main().returnToMain();
+}
+
+// The keyboard focus is never lost to nowhere: a tool opens with the focus in it, and a message
+// or question over a tool gives the focus back to the field the engineer was typing in.
+TEST_P(Screen, FocusStaysInTheWindowInFront) {
+    for (int tool = 0; tool < kToolCount; ++tool) {
+        if (!main().toolAvailable(Tool(tool)))
+            continue;
+        main().openTool(Tool(tool));
+        const std::string name =
+            QStringLiteral("tool window %1").arg(main().currentWindow()).toStdString();
+        QWidget* front = main().frontWindow();
+        QWidget* focus = QApplication::focusWidget();
+        bool focusable = false;
+        for (QWidget* w : front->findChildren<QWidget*>())
+            focusable = focusable || (Live(w) && (w->focusPolicy() & Qt::TabFocus));
+        // A window without a field may leave the focus nowhere, never in a hidden window.
+        EXPECT_TRUE(focus ? front->isAncestorOf(focus) && focus->isVisible() : !focusable)
+            << name << " opens with the focus on "
+            << (focus ? focus->metaObject()->className() : "nothing");
+        // The last editable field: the engineer has tabbed away from the first one.
+        QWidget* field = nullptr;
+        for (QLineEdit* edit : front->findChildren<QLineEdit*>())
+            if (Live(edit) && !edit->isReadOnly() && edit->focusPolicy() != Qt::NoFocus)
+                field = edit;
+        if (field) {
+            field->setFocus(Qt::TabFocusReason);
+            field = QApplication::focusWidget();  // a spin box's editor hands it to the spin box
+            ASSERT_NE(field, nullptr) << name;
+            QTimer::singleShot(0, [&] { QTest::keyClick(main().messageDialog(), Qt::Key_Return); });
+            main().message(QStringLiteral("Done."), main().currentWindow());
+            QWidget* after = QApplication::focusWidget();
+            EXPECT_EQ(after, field) << name << ": focus after a message on "
+                                    << (after ? after->metaObject()->className() : "nothing") << " "
+                                    << (after ? after->objectName().toStdString() : "");
+        }
+        main().returnToMain();
+    }
 }
 
 // The message of a language change is closed from the keyboard: with Alt + its letter, Return
