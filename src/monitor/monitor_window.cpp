@@ -574,14 +574,10 @@ void MonitorWindow::buildTrendPanel() {
         trend_->setEnd(trendPaused_ ? trend_->range().second : -1);
         trendTicked();
     });
-    connect(button("TrendZoomIn", 150, 130), &QPushButton::clicked, this, [this] {
-        zoom_ = std::max(zoom_ - 1, 0);
-        trend_->setSpan(kZoomSpans[std::size_t(zoom_)]);
-    });
-    connect(button("TrendZoomOut", 290, 130), &QPushButton::clicked, this, [this] {
-        zoom_ = std::min(zoom_ + 1, int(kZoomSpans.size()) - 1);
-        trend_->setSpan(kZoomSpans[std::size_t(zoom_)]);
-    });
+    connect(button("TrendZoomIn", 150, 130), &QPushButton::clicked, this,
+            [this] { setZoom(zoom_ - 1); });
+    connect(button("TrendZoomOut", 290, 130), &QPushButton::clicked, this,
+            [this] { setZoom(zoom_ + 1); });
     connect(button("TrendOpen", 430, 180), &QPushButton::clicked, this,
             &MonitorWindow::openRecording);
     connect(button("TrendLive", 620, 130), &QPushButton::clicked, this, [this] { showTrend(); });
@@ -593,6 +589,22 @@ void MonitorWindow::installShortcuts() {
     for (const int g : {gadget::kMonitorRecord, gadget::kMonitorForce, gadget::kMonitorReturn})
         installButtonShortcut(g);
     forceDialog_->installShortcuts();
+}
+
+void MonitorWindow::setZoom(int step) {
+    zoom_ = std::clamp(step, 0, int(kZoomSpans.size()) - 1);
+    const std::int64_t span = kZoomSpans[std::size_t(zoom_)];
+    trend_->setSpan(span);
+    // A recording's header names the file; the live header names the time shown.
+    if (!trendLive_)
+        return;
+    const std::int64_t minutes = span / (60 * 4);
+    trendHeader_->setText(
+        span == 0
+            ? LookupText(QStringLiteral("TrendLiveHeaderAll"))
+            : LookupText(QStringLiteral("TrendLiveHeader"))
+                  .arg(minutes == 1 ? LookupText(QStringLiteral("TrendSpanMinute"))
+                                    : LookupText(QStringLiteral("TrendSpanMinutes")).arg(minutes)));
 }
 
 bool MonitorWindow::trendShown() const {
@@ -624,10 +636,9 @@ void MonitorWindow::showTrend() {
     trend_->setSource([&history] { return history.size(); },
                       [&history](std::size_t i) -> const TrendSample& { return history.at(i); },
                       false);
-    trend_->setSpan(kZoomSpans[std::size_t(zoom_)]);
+    setZoom(zoom_);
     trend_->setEnd(-1);
     updateTrendSeries(true);
-    trendHeader_->setText(LookupText(QStringLiteral("TrendLiveHeader")));
     trendTicked();
     trendPanel_->show();
     trendPanel_->raise();

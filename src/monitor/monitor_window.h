@@ -61,6 +61,7 @@ public:
     void showRecordingFile(const QString& path);
     bool trendShown() const;
     TrendView* trendView() const { return trend_; }
+    QLabel* trendHeader() const { return trendHeader_; }
 
     // Controls, for tests and snapshots.
     QLineEdit* calibratedField(int sensor) const { return calibrated_[std::size_t(sensor)]; }
@@ -108,6 +109,8 @@ private:
     void updateForceControls();
     void updateTrendSeries(bool live);
     void trendTicked();
+    // Sets the trend's zoom step (clamped) and the live header naming the time shown.
+    void setZoom(int step);
 
     std::unique_ptr<MonitorModel> model_;
     std::array<QLabel*, kSensorCount> name_{};

@@ -179,5 +179,41 @@ TEST_F(MonitorGui, TrendPanelAndRecordingViewer) {
     EXPECT_FALSE(monitor().trendShown());
 }
 
+// The live header names the time the plot shows, step by step through the zoom.
+TEST_F(MonitorGui, TrendHeaderNamesTheSpanShown) {
+    main().openTool(kToolMonitor);
+    alt(&monitor(), 'T');
+    ASSERT_TRUE(monitor().trendShown());
+    auto* zoomIn = monitor().findChild<QPushButton*>(QStringLiteral("TrendZoomIn"));
+    auto* zoomOut = monitor().findChild<QPushButton*>(QStringLiteral("TrendZoomOut"));
+    ASSERT_TRUE(zoomIn && zoomOut);
+    const auto minutes = [](int n) {
+        return LookupText("TrendLiveHeader")
+            .arg(n == 1 ? LookupText("TrendSpanMinute") : LookupText("TrendSpanMinutes").arg(n));
+    };
+    EXPECT_EQ(monitor().trendHeader()->text(), minutes(10));
+    for (const int n : {5, 2, 1, 1}) {
+        zoomIn->click();
+        EXPECT_EQ(monitor().trendHeader()->text(), minutes(n));
+        EXPECT_EQ(monitor().trendView()->span(), n * 60 * 4);
+    }
+    for (const int n : {2, 5, 10, 30, 60}) {
+        zoomOut->click();
+        EXPECT_EQ(monitor().trendHeader()->text(), minutes(n));
+    }
+    zoomOut->click();
+    zoomOut->click();
+    EXPECT_EQ(monitor().trendHeader()->text(), LookupText("TrendLiveHeaderAll"));
+    EXPECT_EQ(monitor().trendView()->span(), 0);
+
+    // Leaving the monitor and coming back keeps the zoom, and the header says so.
+    alt(&monitor(), 'R');
+    ASSERT_EQ(main().currentWindow(), kMainWindow);
+    main().openTool(kToolMonitor);
+    alt(&monitor(), 'T');
+    zoomIn->click();
+    EXPECT_EQ(monitor().trendHeader()->text(), minutes(60));
+}
+
 }  // namespace
 }  // namespace bp
