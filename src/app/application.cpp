@@ -316,6 +316,10 @@ void Application::readConfiguration() {
 void Application::supervisionTick() {
     const std::int32_t before = station_.status.connection;
     ConnectionTick(station_.port, station_.status, dfuProbe_, main_.get());
+    // Outputs the monitor forced and could not release before it was left (unplugged): they are
+    // released as soon as the adapter answers again.
+    if (station_.status.connection == 1 && monitor_ && monitor_->model().releasePending())
+        monitor_->model().retryRelease();
     // Connection changes go to the log too, so scripts and a support call can tell what the
     // status bar showed.
     if (station_.status.connection != before) {

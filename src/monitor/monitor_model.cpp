@@ -193,10 +193,10 @@ void MonitorModel::tick() {
             ClosePort(port_);
             connected_ = true;
             values_ = DecodeLiveValues(image_);
+            // Also while the link stayed: a release lost on the line is not yet a release.
+            retryRelease();
             if (!prevConnected_) {
                 prevConnected_ = true;
-                if (releasePending_ && !force_)
-                    releasePending_ = !writeForceWord(0xFFFFFFFFu);
                 refreshOnConnect();
             }
         } else {
@@ -362,6 +362,11 @@ bool MonitorModel::writeForceWord(std::uint32_t value) {
     }
     ClosePort(port_);
     return echoed;
+}
+
+void MonitorModel::retryRelease() {
+    if (releasePending_ && !force_)
+        releasePending_ = !writeForceWord(0xFFFFFFFFu);
 }
 
 void MonitorModel::setForceMode(bool on, const std::function<bool()>& confirm) {

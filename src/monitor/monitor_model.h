@@ -119,8 +119,10 @@ public:
     // Force mode; switching on runs `confirm` first and changes nothing when it says no.
     void setForceMode(bool on, const std::function<bool()>& confirm = {});
     bool forceMode() const { return force_; }
-    // The last release of the outputs was not echoed; it is repeated on reconnection.
+    // The last release of the outputs was not echoed; it is repeated on every tick of the monitor
+    // or of the connection check while the adapter answers, until it is.
     bool releasePending() const { return releasePending_; }
+    void retryRelease();
 
     // The writes of force mode (each does nothing outside it).
     void writeLed(int led, int code);      // led 0..3, code 0..3

@@ -152,6 +152,53 @@ TEST_F(MonitorGui, OpenForceAndLeave) {
     EXPECT_EQ(app_->ticks().attached(), TickHandler::Connection);
 }
 
+// Force mode ended by an unplug, the monitor left before the adapter is back: the main window's
+// supervision releases the outputs once it is, and so does the monitor tick when only the
+// release's echo was lost.
+TEST_F(MonitorGui, OutputsForcedBeforeAnUnplugAreReleasedWhenTheAdapterIsBack) {
+    const auto tickUntilReleased = [this] {
+        for (int i = 0; i < 20 && adapter_.forced(); ++i) {
+            clock_.advance(500);
+            app_->ticks().tick();
+        }
+    };
+    main().openTool(kToolMonitor);
+    answerForce('O');
+    alt(&monitor(), 'F');
+    ASSERT_TRUE(adapter_.forced());
+    adapter_.unplug();
+    app_->ticks().tick();
+    EXPECT_FALSE(monitor().model().forceMode());
+    alt(&monitor(), 'R');
+    ASSERT_EQ(main().currentWindow(), kMainWindow);
+    ASSERT_EQ(app_->ticks().attached(), TickHandler::Connection);
+    adapter_.replug();
+    tickUntilReleased();
+    EXPECT_FALSE(adapter_.forced()) << "outputs left forced after the monitor was left";
+    EXPECT_FALSE(monitor().model().releasePending());
+
+    // The release's reply lost on a live line: the monitor sends it again on its next tick.
+    main().openTool(kToolMonitor);
+    answerForce('O');
+    alt(&monitor(), 'F');
+    ASSERT_TRUE(adapter_.forced());
+    // The release garbled on its way: the adapter neither acts nor echoes.
+    adapter_.setCommandHook(
+        [](sim::Device&, const std::string& command) { return command.rfind("mup", 0) == 0; });
+    sim::Faults lost;
+    lost.dropRate = 1;
+    adapter_.setFaults(lost);
+    alt(&monitor(), 'F');
+    ASSERT_FALSE(monitor().model().forceMode());
+    ASSERT_TRUE(monitor().model().releasePending());
+    ASSERT_TRUE(adapter_.forced());
+    adapter_.setFaults({});
+    adapter_.setCommandHook({});
+    tickUntilReleased();
+    EXPECT_FALSE(adapter_.forced()) << "a release whose reply was lost is never sent again";
+    alt(&monitor(), 'R');
+}
+
 TEST_F(MonitorGui, TrendPanelAndRecordingViewer) {
     main().openTool(kToolMonitor);
     for (int i = 0; i < 5; ++i)
