@@ -337,6 +337,15 @@ bool Application::shutdown() {
     // Unsaved TEDS edits with a chip connected: the user may keep the program running.
     if (station_.tedsMode && teds_ && !teds_->mayExit())
         return false;
+    // Grid edits are in the adapter already: quitting from the calibration leaves it as its
+    // close does (asked, and the grid as read given back); declining keeps the program running.
+    const int current = main_->currentWindow();
+    if (current == kCalibWindow || current == kCalibDownUpWindow) {
+        ToolWindow* from = current == kCalibWindow ? static_cast<ToolWindow*>(calib_)
+                                                   : static_cast<ToolWindow*>(calibDownUp_);
+        if (!calib_->model().close(from->user()))
+            return false;
+    }
     // The monitor's release of forced outputs joins here when that window exists.
     main_->helpViewer().stop();
     // Leaving the monitor releases forced outputs and ends a recording with its trailer.

@@ -12,13 +12,16 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/standard_dialogs.h"
 #include "calibration/calib_downup_window.h"
 #include "calibration/calib_window.h"
 #include "gadget_numbers.h"
 #include "link/clock.h"
+#include "link/image_map.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
 #include "station/window_ids.h"
@@ -150,6 +153,48 @@ TEST_F(CalibGui, DialogDownloadButtonWaitsForInitialsAfterADateChange) {
     EXPECT_TRUE(calib().isVisible());
     EXPECT_FALSE(dialog().isVisible());
     EXPECT_EQ(main().currentWindow(), kCalibWindow);
+}
+
+// Quitting from the calibration (window close or Ctrl+Q) while the adapter holds grid edits is
+// leaving the window: the engineer is asked, declining keeps the program running, consent gives
+// the adapter back the grid it had.
+TEST_F(CalibGui, QuittingWithGridEditsInTheAdapterAsksAndRestoresThem) {
+    const std::uint16_t wordAt = SensorField(0, SensorFieldId::SensorWord).offset;
+    const std::uint16_t word = adapter_.word(wordAt);
+    int asked = 0;
+    const auto answer = [this, &asked](int gadget) {
+        QTimer::singleShot(0, [this, &asked, gadget] {
+            ASSERT_TRUE(main().lostDataDialog()->running());
+            ++asked;
+            buttons().PostClick(gadget);
+        });
+    };
+    for (const bool fromDialog : {false, true}) {
+        SCOPED_TRACE(fromDialog ? "from the download/upload dialog" : "from the window");
+        asked = 0;
+        main().openTool(kToolCalib);
+        calib().model().setGridCount(6);
+        ASSERT_EQ(adapter_.word(wordAt) & 7, 6);
+        if (fromDialog)
+            alt(&calib(), 'D');
+        answer(gadget::kAskLostDataCancel);
+        EXPECT_FALSE(main().close());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(adapter_.word(wordAt) & 7, 6);
+        EXPECT_EQ(main().currentWindow(), fromDialog ? kCalibDownUpWindow : kCalibWindow);
+        if (!fromDialog) {
+            // Declined: the engineer goes on, then leaves the window as usual.
+            answer(gadget::kAskLostDataOk);
+            alt(&calib(), 'R');
+            ASSERT_EQ(main().currentWindow(), kMainWindow);
+            EXPECT_EQ(adapter_.word(wordAt), word);
+            continue;
+        }
+        answer(gadget::kAskLostDataOk);
+        EXPECT_TRUE(main().close());
+        EXPECT_EQ(asked, 2);
+        EXPECT_EQ(adapter_.word(wordAt), word) << "the adapter keeps abandoned grid edits";
+    }
 }
 
 }  // namespace
