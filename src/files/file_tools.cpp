@@ -35,7 +35,8 @@ bool FolderExists(const QString& path) {
 }
 
 bool FileExists(const QString& path) {
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    // A FIFO or a device is no data file, and opening a FIFO would wait for a writer.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     QFile file(path);
     return file.open(QIODevice::ReadOnly);

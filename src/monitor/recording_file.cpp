@@ -1,6 +1,7 @@
 #include "monitor/recording_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -83,7 +84,8 @@ RecordingRead ParseRecording(const QByteArray& bytes) {
 
 RecordingRead ReadRecording(const QString& path, qint64 maxBytes) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO would block the open or the read, a device read without end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         RecordingRead read;
         read.error = RecordingError::Unreadable;
         return read;

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/test_files.h"
 
@@ -75,6 +77,13 @@ TEST(ReadersOfOutsideFiles, TakeOnlyRegularFilesOfASensibleSize) {
     ASSERT_TRUE(test::WriteFileBytes(big, QByteArray(kMaxTextFileBytes + 1, 'x')));
     ASSERT_EQ(::mkfifo(qPrintable(fifo), 0600), 0);
     EXPECT_TRUE(ReadRegularFile(small, kMaxTextFileBytes).has_value());
+    // Opened, a FIFO or a device is no data file; with a writer holding the FIFO the open returns
+    // (without one it would block for ever).
+    const int writer = ::open(qPrintable(fifo), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_FALSE(FileExists(fifo));
+    EXPECT_FALSE(FileExists(QStringLiteral("/dev/zero")));
+    ::close(writer);
     // Each of these would block, read without end or fill the memory if it were opened.
     for (const QString& path : {big, fifo, QStringLiteral("/dev/zero"), dir.path()}) {
         EXPECT_FALSE(ReadRegularFile(path, kMaxTextFileBytes).has_value()) << qPrintable(path);

@@ -1,12 +1,19 @@
 #include "monitor/recorder.h"
 
 #include "files/settings.h"
+#include "monitor/recording_file.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bp {
 namespace {
@@ -117,6 +124,74 @@ TEST(Recorder, AFileThatCannotBeCreatedStartsNothing) {
     Recorder nowhere(rig.settings, rig.dir.path() + QStringLiteral("/missing/folder/"));
     EXPECT_FALSE(nowhere.start(rig.config));
     EXPECT_FALSE(nowhere.recording());
+}
+
+// The viewer reads back a recording: a damaged one is refused or kept up to its cut, and a path
+// that is no file (a FIFO, a device, a folder) is unreadable at once instead of blocking.
+TEST(RecordingFile, DamagedOrHostileFilesAreRefusedOrCut) {
+    RecorderRig rig;
+    ASSERT_TRUE(rig.recorder.start(rig.config));
+    for (int i = 0; i < 3; ++i) {
+        const int n = rig.recorder.nextRecordNumber();
+        ASSERT_EQ(rig.recorder.write(QString::number(n) +
+                                     QStringLiteral(",1,2,3,4,5,6,0,0,0,0,3,0,1,2,8,4,0,1,9")),
+                  RecordOutcome::Written);
+    }
+    rig.recorder.stop();
+    const QByteArray whole = test::ReadFileBytes(rig.recorder.filePath());
+    const RecordingRead good = ParseRecording(whole);
+    ASSERT_EQ(good.error, RecordingError::None);
+    ASSERT_EQ(good.contents.samples.size(), 3u);
+    const auto utf16 = [](const char* text) {
+        const QString s = QString::fromLatin1(text);
+        return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    };
+    const qsizetype trailer = whole.lastIndexOf(utf16("\r\n---"));
+    ASSERT_GT(trailer, 0);
+    const qsizetype lastRecord = whole.lastIndexOf(utf16("\r\n"), trailer - 1);
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        RecordingError error;
+        std::size_t samples;
+    };
+    const Case cases[] = {
+        {"empty", {}, RecordingError::NotARecording, 0},
+        {"no byte-order mark", whole.mid(2), RecordingError::NotARecording, 0},
+        {"header only, cut", whole.left(200), RecordingError::NotARecording, 0},
+        {"without its trailer", whole.left(trailer + 4), RecordingError::Truncated, 3},
+        {"cut inside the last record", whole.left(lastRecord + 10), RecordingError::Truncated, 2},
+        {"odd length", whole.left(lastRecord + 11), RecordingError::Truncated, 2},
+        {"a record of letters", whole.left(lastRecord + 4) + utf16("a,b") + whole.mid(trailer),
+         RecordingError::BadRecord, 0},
+        {"endless empty lines",
+         whole.left(lastRecord + 4) + utf16("\r\n").repeated(1 << 20) + whole.mid(trailer),
+         RecordingError::BadRecord, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingRead read = ParseRecording(c.bytes);
+        EXPECT_EQ(read.error, c.error);
+        if (c.error == RecordingError::Truncated) {
+            EXPECT_EQ(read.contents.samples.size(), c.samples);
+        }
+    }
+
+    // A FIFO with a writer that never writes: opening and reading it would wait for ever.
+    const QString fifo = rig.dir.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(qPrintable(fifo), 0600), 0);
+    const int writer = ::open(qPrintable(fifo), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), rig.dir.path()}) {
+        auto read = std::async(std::launch::async, [path] { return ReadRecording(path); });
+        const bool returned = read.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!returned)
+            ::close(writer);  // ends the blocked read
+        EXPECT_TRUE(returned) << qPrintable(path) << " blocks the viewer";
+        EXPECT_EQ(read.get().error, RecordingError::Unreadable) << qPrintable(path);
+    }
+    ::close(writer);
 }
 
 }  // namespace
