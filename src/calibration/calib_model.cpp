@@ -47,6 +47,17 @@ bool SendWrites(AdapterPort& port, const std::vector<AdapterWrite>& writes) {
     return failed == 0;
 }
 
+// The same adapter as in `before`: its ROM code and ID are unchanged.
+bool SameAdapter(const AdapterImage& before, const AdapterImage& now) {
+    for (const ImageFieldId id : {ImageFieldId::AdapterROMID, ImageFieldId::AdapterID}) {
+        const ImageField f = Field(id);
+        const auto from = before.bytes.begin() + f.offset;
+        if (!std::equal(from, from + f.width, now.bytes.begin() + f.offset))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CalibModel::CalibModel(Station& station, QObject* parent)
@@ -159,12 +170,26 @@ void CalibModel::tick() {
         }
         connected_ = read;
         if (read && !wasConnected) {
+            // Edits the adapter took before the link went stay abandoned edits: the copy they
+            // are undone from is the one read before them, not the adapter as it is now. Another
+            // adapter on the line has nothing to do with them.
+            const bool outstanding = modified_ >= 1 && SameAdapter(asRead_, station_.image);
+            const CalibrationData backup = station_.calibration.backup;
+            const AdapterImage asRead = asRead_;
+            const int modified = modified_;
             readCalibration();
+            if (outstanding) {
+                station_.calibration.backup = backup;
+                asRead_ = asRead;
+                modified_ = modified;
+                selected_ = editedSensor_;
+            }
             showSensor();
         }
     } else {
         connected_ = false;
         if (wasConnected) {
+            editedSensor_ = selected_;
             for (SensorRecord& s : mutableData().Sensors)
                 s.Type = kSensorNone;
             selected_ = 1;
@@ -482,21 +507,29 @@ CalibDownload CalibModel::download(UserSide& user) {
         return finish(CalibDownload::NotOverwritten);
 
     const std::int32_t cycles = d.ActualCycles;
+    const std::int32_t counter = d.CalibCounter;
     d.ActualCycles = 0;
-    d.CalibCounter += 1;
+    // After a failed store the adapter may hold (or even have stored) the counter that attempt
+    // advanced: the repeat counts the same calibration, not another one.
+    const bool repeat =
+        unstoredCounter_ && counter == *unstoredCounter_ && SameAdapter(unstoredOn_, asRead_);
+    d.CalibCounter = repeat ? counter : counter + 1;
     if (SaveSealedCalibrationFile(d, path, ExistingFile::Update) != 1) {
         // Without its record the calibration is not stored; the counters stay as entered.
         d.ActualCycles = cycles;
-        d.CalibCounter -= 1;
+        d.CalibCounter = counter;
         user.message(QStringLiteral("CalibMsgFileFailed"));
         return finish(CalibDownload::FileFailed);
     }
 
     const bool written = WriteCalibrationToAdapter(station_.port, d, stored_) == 1;
     if (!written || StoreToFlash(station_.port, user) != 1) {
+        unstoredCounter_ = d.CalibCounter;
+        unstoredOn_ = asRead_;
         user.message(QStringLiteral("MsgTxt_8"));
         return finish(CalibDownload::StoreFailed);
     }
+    unstoredCounter_.reset();
     dateChanged_ = false;
     stored_ = true;
     modified_ = 0;

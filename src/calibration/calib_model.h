@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "calibration/calibration_compute.h"
 #include "calibration/calibration_data.h"
@@ -143,6 +144,7 @@ private:
     AdapterImage asRead_;
 
     int selected_ = 1;
+    int editedSensor_ = 1;  // the sensor selected when the link went
     int modified_ = 0;
     bool stored_ = false;
     bool connected_ = false;
@@ -156,6 +158,9 @@ private:
     QString signature_;
     bool signatureHighlighted_ = false;
     bool dateChanged_ = false;
+    // The counter a download sent before its flash store failed, and the adapter it went to.
+    std::optional<std::int32_t> unstoredCounter_;
+    AdapterImage unstoredOn_;
 };
 
 }  // namespace bp

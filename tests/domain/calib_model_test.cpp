@@ -295,6 +295,52 @@ TEST_F(CalibModelTest, RestoreThatCannotReachTheAdapterIsReportedAndReadAgainLat
     EXPECT_EQ(station_.calibration.data.Sensors[0].GridPointsCount, 5);
 }
 
+// Edits the adapter holds but nobody stored stay abandoned edits across an unplug: the window
+// shows what the adapter holds after the reconnection, and leaving still gives the adapter back
+// what was read before them. Another adapter plugged in meanwhile gets nothing of them.
+TEST_F(CalibModelTest, EditsOutstandingAcrossAReconnectionAreStillRestored) {
+    model_.setConnectionCheck([this] { check(); });
+    const auto tickUntil = [this](bool connected) {
+        for (int i = 0; i < 10 && model_.connected() != connected; ++i) {
+            clock_.advance(500);
+            model_.tick();
+        }
+        return model_.connected() == connected;
+    };
+    const auto before = simGrids();
+    model_.setGridCount(6);
+    model_.editRealValue(1, QStringLiteral("4321"));
+    ASSERT_TRUE(model_.adjust(user_));
+    ASSERT_NE(simGrids(), before);
+
+    adapter_.unplug();
+    ASSERT_TRUE(tickUntil(false));
+    adapter_.replug();
+    ASSERT_TRUE(tickUntil(true));
+    EXPECT_EQ(model_.sensor().GridPointsCount, 6);
+    EXPECT_EQ(model_.rows()[1].text, QStringLiteral("4321"));
+    EXPECT_GE(model_.modifiedCount(), 1);
+    EXPECT_TRUE(model_.close(user_));
+    EXPECT_EQ(asked(), QStringList({"lost:AskLostDataAsk_2"}));
+    EXPECT_EQ(simGrids(), before) << "abandoned edits left in the adapter";
+
+    // The same edits, then another adapter (another ROM code) on the line.
+    user_ = RecordingUserSide();
+    model_.open();
+    model_.setGridCount(6);
+    adapter_.unplug();
+    ASSERT_TRUE(tickUntil(false));
+    const std::uint16_t rom = Field(ImageFieldId::AdapterROMID).offset;
+    adapter_.writeWord(rom + 2, static_cast<std::uint16_t>(adapter_.word(rom + 2) ^ 0x5A5A));
+    const auto other = simGrids();
+    adapter_.replug();
+    ASSERT_TRUE(tickUntil(true));
+    EXPECT_EQ(model_.modifiedCount(), 0);
+    EXPECT_TRUE(model_.close(user_));
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_EQ(simGrids(), other) << "another adapter was given the first one's grid";
+}
+
 class CalibDownloadTest : public CalibModelTest {
 protected:
     QString calFile() const { return model_.calibrationFilePath(now_); }
@@ -423,6 +469,50 @@ TEST_F(CalibDownloadTest, OutcomesWithoutStoring) {
             EXPECT_EQ(simCounter(), counter);
             EXPECT_EQ(station_.calibration.data.ActualCycles, cycles);
         }
+    }
+}
+
+// The flash store's reply is lost after the counters reached the adapter (it may or may not have
+// stored them): the engineer downloads again, and the calibration is counted once.
+TEST_F(CalibDownloadTest, AStoreRepeatedAfterALostReplyCountsTheCalibrationOnce) {
+    const std::uint16_t counterAt = Field(kCalibrationFields.count).offset;
+    const auto flashCounter = [&] {
+        return adapter_.flash()[counterAt] | (adapter_.flash()[counterAt + 1] << 8);
+    };
+    const std::uint16_t counter = simCounter();
+    struct Case {
+        const char* name;
+        bool stores;  // the adapter stores before its reply is lost
+    };
+    for (const Case c : {Case{"not stored", false}, Case{"stored, reply lost", true}}) {
+        SCOPED_TRACE(c.name);
+        user_ = RecordingUserSide();
+        bool loseReply = true;
+        adapter_.setCommandHook([&](sim::Device&, const std::string& command) {
+            if (!loseReply || command != "sdf")
+                return false;
+            loseReply = false;
+            if (c.stores)
+                adapter_.loadFlash(adapter_.image());
+            return true;
+        });
+        ASSERT_EQ(model_.download(user_), CalibDownload::StoreFailed);
+        EXPECT_EQ(user_.messages, QStringList({"MsgTxt_8"}));
+        now_ = now_.addSecs(60);
+        ASSERT_EQ(model_.download(user_), CalibDownload::Stored);
+        EXPECT_EQ(simCounter(), counter + 1);
+        EXPECT_EQ(flashCounter(), counter + 1);
+        CalibrationData file;
+        ASSERT_EQ(LoadCalibrationFile(file, calFile(), SensorWords(station_.image)), 1);
+        EXPECT_EQ(file.CalibCounter, counter + 1);
+        adapter_.setCommandHook({});
+        // The next calibration is counted again. Back to the counter the case started with.
+        now_ = now_.addSecs(60);
+        ASSERT_EQ(model_.download(user_), CalibDownload::Stored);
+        EXPECT_EQ(flashCounter(), counter + 2);
+        adapter_.writeWord(counterAt, counter);
+        adapter_.loadFlash(adapter_.image());
+        now_ = now_.addSecs(60);
     }
 }
 
