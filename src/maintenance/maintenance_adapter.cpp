@@ -170,10 +170,16 @@ MaintenanceDownloadResult DownloadMaintenance(MaintenanceContext& ctx,
     if (backup.isEmpty()) {
         return MaintenanceDownloadResult::Cancelled;
     }
+    const MaintenanceData before = ctx.data;
     TakeMaintenanceControls(ctx.data.seals, seal);
     TakeMaintenanceControls(ctx.data.valves, valve);
-    // The backup is a record of the service; a failure to write it does not stop the download.
-    SaveMaintenanceBackup(ctx.config, ctx.data, backup);
+    // The backup is the record of the service: without it nothing goes to the adapter, and the
+    // edits stay for another attempt.
+    if (SaveMaintenanceBackup(ctx.config, ctx.data, backup) != 1) {
+        ctx.data = before;
+        user.message(QStringLiteral("MsgTxt_SaveFailed"));
+        return MaintenanceDownloadResult::Cancelled;
+    }
 
     int written = 0;
     {

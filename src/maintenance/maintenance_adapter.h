@@ -51,7 +51,7 @@ struct MaintenanceContext {
 };
 
 enum class MaintenanceDownloadResult {
-    Cancelled,    // the user said no; nothing was written
+    Cancelled,    // the user said no, or the backup could not be written; nothing was written
     Stored,       // written and concluded
     StoreFailed,  // not taken by the adapter, or the conclusion failed ("MsgTxt_17" shown)
 };

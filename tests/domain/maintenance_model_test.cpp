@@ -206,6 +206,32 @@ TEST_F(MaintenanceFlow, RefusingToOverwriteTheBackupWritesNothing) {
     EXPECT_EQ(user_.dialogs(), QStringList{kMaintenanceQuestion});
 }
 
+// The backup is the record of the service, as the .conf backup of a configuration download and
+// the .cal file of a calibration are: without it nothing goes to the adapter, and the engineer is
+// told. Once it can be written the download counts the seal change once.
+TEST_F(MaintenanceFlow, ABackupThatCannotBeWrittenStopsTheDownloadWithAMessage) {
+    model_.open();
+    model_.editDate(MaintenancePart::Seal, "11.12.2026");
+    model_.editSignature(MaintenancePart::Seal, "JD");
+    const QString folder = station_.paths.dataFolder(DataFolder::Configuration);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const auto before = adapter_.image();
+
+    EXPECT_EQ(model_.download(user_), MaintenanceDownloadResult::Cancelled);
+    EXPECT_EQ(user_.messages, QStringList{QStringLiteral("MsgTxt_SaveFailed")});
+    EXPECT_EQ(adapter_.image(), before) << "downloaded without its backup";
+    EXPECT_TRUE(model_.flags().sealModified);
+    EXPECT_EQ(model_.data().seals.count, 3);
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    user_.messages.clear();
+    EXPECT_EQ(model_.download(user_), MaintenanceDownloadResult::Stored);
+    EXPECT_TRUE(user_.messages.isEmpty());
+    EXPECT_EQ(CheckDataFile(backupPath()), 1);
+    EXPECT_EQ(readBack().seals.count, 4);
+    EXPECT_EQ(readBack().seals.lastDate, "11.12.2026");
+}
+
 // Unplugged after the question: the failure message, and the window goes on working.
 class UnpluggingUser : public RecordingUserSide {
 public:
