@@ -9,8 +9,8 @@ namespace bp {
 
 namespace {
 
-bool ParseRecord(const QString& line, TrendSample& sample) {
-    const QStringList fields = line.split(QLatin1Char(','));
+bool ParseRecord(QStringView line, TrendSample& sample) {
+    const QList<QStringView> fields = line.split(QLatin1Char(','));
     if (fields.size() != 20)
         return false;
     std::array<qint64, 20> n{};
@@ -26,9 +26,37 @@ bool ParseRecord(const QString& line, TrendSample& sample) {
     return true;
 }
 
-QString After(const QString& line, const QString& prefix) {
-    return line.startsWith(prefix) ? line.mid(prefix.size()) : QString();
+QString After(QStringView line, QLatin1String prefix) {
+    return line.startsWith(prefix) ? line.mid(prefix.size()).toString() : QString();
 }
+
+// The lines of a text one at a time: a file of millions of short lines never becomes a list of
+// millions of strings.
+class Lines {
+public:
+    explicit Lines(QStringView text) : rest_(text) {}
+    bool next(QStringView& line) {
+        if (done_)
+            return false;
+        const qsizetype end = rest_.indexOf(u"\r\n");
+        if (end < 0) {
+            line = rest_;
+            done_ = true;
+        } else {
+            line = rest_.left(end);
+            rest_ = rest_.mid(end + 2);
+        }
+        return true;
+    }
+    // The line taken last was the text's last.
+    bool atEnd() const { return done_; }
+
+private:
+    QStringView rest_;
+    bool done_ = false;
+};
+
+constexpr int kHeaderLines = 24;
 
 }  // namespace
 
@@ -39,44 +67,53 @@ RecordingRead ParseRecording(const QByteArray& bytes) {
         return read;
     }
     QStringDecoder decode(QStringConverter::Utf16LE);
-    const QString text = decode(bytes.mid(2));
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    if (lines.size() < 24 || lines[0] != QLatin1String("Intervall = 250ms") ||
-        !lines[22].startsWith(QLatin1String("Begin = ")) ||
-        lines[19] != QLatin1String("Record columns:")) {
+    const QString text = decode(QByteArrayView(bytes).sliced(2));
+    Lines lines(text);
+    std::array<QStringView, kHeaderLines> header;
+    for (QStringView& line : header) {
+        if (!lines.next(line)) {
+            read.error = RecordingError::NotARecording;
+            return read;
+        }
+    }
+    if (header[0] != QLatin1String("Intervall = 250ms") ||
+        !header[22].startsWith(QLatin1String("Begin = ")) ||
+        header[19] != QLatin1String("Record columns:")) {
         read.error = RecordingError::NotARecording;
         return read;
     }
     RecordingContents& c = read.contents;
-    c.electronicId = After(lines[4], QStringLiteral("ElectronicID = "));
-    c.adapterId = After(lines[5], QStringLiteral("AdapterID = "));
+    c.electronicId = After(header[4], QLatin1String("ElectronicID = "));
+    c.adapterId = After(header[5], QLatin1String("AdapterID = "));
     for (int s = 0; s < kSensorCount; ++s) {
-        const QString type = lines[12 + s];
+        const QStringView type = header[std::size_t(12 + s)];
         c.sensorTypes[std::size_t(s)] = type.contains(QLatin1String("Pressure"))      ? 1
                                         : type.contains(QLatin1String("Way"))         ? 2
                                         : type.contains(QLatin1String("Temperature")) ? 3
                                                                                       : 0;
     }
-    c.begin = After(lines[22], QStringLiteral("Begin = "));
+    c.begin = After(header[22], QLatin1String("Begin = "));
     const QString rule(80, QLatin1Char('-'));
-    for (int i = 24; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (line == rule && i + 1 < lines.size() &&
-            lines[i + 1].startsWith(QLatin1String("End = "))) {
-            c.end = After(lines[i + 1], QStringLiteral("End = "));
-            return read;
-        }
+    QStringView line;
+    for (int number = kHeaderLines + 1; lines.next(line); ++number) {
         // A cut in the middle of the last line leaves a partial record: the file is truncated.
-        const bool last = i + 1 == lines.size();
-        if (last)
+        if (lines.atEnd())
             break;
         TrendSample sample;
-        if (!ParseRecord(line, sample)) {
-            read.error = RecordingError::BadRecord;
-            read.line = i + 1;
-            return read;
+        if (line == rule) {
+            QStringView end;
+            lines.next(end);
+            if (end.startsWith(QLatin1String("End = "))) {
+                c.end = After(end, QLatin1String("End = "));
+                return read;
+            }
+        } else if (ParseRecord(line, sample)) {
+            c.samples.push_back(sample);
+            continue;
         }
-        c.samples.push_back(sample);
+        read.error = RecordingError::BadRecord;
+        read.line = number;
+        return read;
     }
     read.error = RecordingError::Truncated;
     return read;
