@@ -20,6 +20,7 @@
 #include "gadget_numbers.h"
 #include "link/image_map.h"
 #include "monitor/monitor_window.h"
+#include "monitor/recording_file.h"
 #include "monitor/trend_view.h"
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
@@ -197,6 +198,34 @@ TEST_F(MonitorGui, OutputsForcedBeforeAnUnplugAreReleasedWhenTheAdapterIsBack) {
     tickUntilReleased();
     EXPECT_FALSE(adapter_.forced()) << "a release whose reply was lost is never sent again";
     alt(&monitor(), 'R');
+}
+
+// The window closed from the monitor (the quit of the program) releases forced outputs and ends
+// a running recording with its trailer.
+TEST_F(MonitorGui, QuittingReleasesForcedOutputsAndEndsTheRecording) {
+    main().openTool(kToolMonitor);
+    answerForce('O');
+    alt(&monitor(), 'F');
+    ASSERT_TRUE(adapter_.forced());
+    EXPECT_TRUE(main().close());
+    EXPECT_FALSE(adapter_.forced()) << "outputs left forced after quitting";
+
+    app_.reset();
+    app_ = std::make_unique<Application>();
+    ASSERT_TRUE(app_->start(options_));
+    QApplication::setActiveWindow(app_->mainWindow());
+    main().openTool(kToolMonitor);
+    alt(&monitor(), 'L');
+    ASSERT_TRUE(monitor().model().recorder().recording());
+    const QString path = monitor().model().recorder().filePath();
+    for (int i = 0; i < 3; ++i) {
+        clock_.advance(250);
+        app_->ticks().tick();
+    }
+    EXPECT_TRUE(main().close());
+    const RecordingRead read = ReadRecording(path);
+    EXPECT_EQ(read.error, RecordingError::None) << "recording left without its trailer";
+    EXPECT_FALSE(read.contents.samples.empty());
 }
 
 TEST_F(MonitorGui, TrendPanelAndRecordingViewer) {
