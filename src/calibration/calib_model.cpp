@@ -58,6 +58,22 @@ bool SameAdapter(const AdapterImage& before, const AdapterImage& now) {
     return true;
 }
 
+// Sensor k (0..5) has the same sensor word and grid points in both images.
+bool SameGrid(const AdapterImage& before, const AdapterImage& now, int k) {
+    const auto same = [&](const ImageField& f) {
+        const auto from = before.bytes.begin() + f.offset;
+        return std::equal(from, from + f.width, now.bytes.begin() + f.offset);
+    };
+    if (!same(SensorField(k, SensorFieldId::SensorWord)))
+        return false;
+    for (int j = 0; j < kGridPointCount; ++j)
+        for (const GridValue v :
+             {GridValue::Real, GridValue::Scale, GridValue::Float1, GridValue::Float2})
+            if (!same(GridField(k, j, v)))
+                return false;
+    return true;
+}
+
 }  // namespace
 
 CalibModel::CalibModel(Station& station, QObject* parent)
@@ -172,8 +188,10 @@ void CalibModel::tick() {
         if (read && !wasConnected) {
             // Edits the adapter took before the link went stay abandoned edits: the copy they
             // are undone from is the one read before them, not the adapter as it is now. Another
-            // adapter on the line has nothing to do with them.
-            const bool outstanding = modified_ >= 1 && SameAdapter(asRead_, station_.image);
+            // adapter on the line has nothing to do with them, and an adapter that lost them
+            // (power cycle) has none.
+            const bool outstanding = modified_ >= 1 && SameAdapter(asRead_, station_.image) &&
+                                     !SameGrid(asRead_, station_.image, editedSensor_ - 1);
             const CalibrationData backup = station_.calibration.backup;
             const AdapterImage asRead = asRead_;
             const int modified = modified_;

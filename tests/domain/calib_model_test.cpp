@@ -324,6 +324,21 @@ TEST_F(CalibModelTest, EditsOutstandingAcrossAReconnectionAreStillRestored) {
     EXPECT_EQ(asked(), QStringList({"lost:AskLostDataAsk_2"}));
     EXPECT_EQ(simGrids(), before) << "abandoned edits left in the adapter";
 
+    // The same edits lost by a power cycle while unplugged: nothing is left to undo or ask about.
+    user_ = RecordingUserSide();
+    model_.open();
+    model_.setGridCount(6);
+    adapter_.unplug();
+    ASSERT_TRUE(tickUntil(false));
+    adapter_.powerCycle();
+    adapter_.replug();
+    ASSERT_TRUE(tickUntil(true));
+    EXPECT_EQ(model_.sensor().GridPointsCount, 4);
+    EXPECT_EQ(model_.modifiedCount(), 0);
+    EXPECT_TRUE(model_.close(user_));
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_EQ(simGrids(), before);
+
     // The same edits, then another adapter (another ROM code) on the line.
     user_ = RecordingUserSide();
     model_.open();
