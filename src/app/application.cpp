@@ -348,9 +348,12 @@ bool Application::shutdown() {
     }
     // The monitor's release of forced outputs joins here when that window exists.
     main_->helpViewer().stop();
-    // Leaving the monitor releases forced outputs and ends a recording with its trailer.
+    // Leaving the monitor releases forced outputs and ends a recording with its trailer; a
+    // release still owed from an unplug goes out now if the adapter answers.
     if (monitor_ && monitor_->model().isOpen())
         monitor_->model().close();
+    if (monitor_ && monitor_->model().releasePending())
+        monitor_->model().retryRelease();
     station_.ticks.attach(TickHandler::None);
     main_->unbindShutdown();
     SaveWindowPosition(main_.get(), station_.settings, kMainSection);

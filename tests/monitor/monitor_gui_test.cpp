@@ -200,21 +200,37 @@ TEST_F(MonitorGui, OutputsForcedBeforeAnUnplugAreReleasedWhenTheAdapterIsBack) {
     alt(&monitor(), 'R');
 }
 
-// The window closed from the monitor (the quit of the program) releases forced outputs and ends
-// a running recording with its trailer.
+// Quitting the program (its window closed) releases forced outputs, also a release still owed
+// from an unplug, and ends a running recording with its trailer.
 TEST_F(MonitorGui, QuittingReleasesForcedOutputsAndEndsTheRecording) {
+    // Left while unplugged, quit as soon as the adapter is back: the release goes out on the way.
     main().openTool(kToolMonitor);
     answerForce('O');
     alt(&monitor(), 'F');
     ASSERT_TRUE(adapter_.forced());
+    adapter_.unplug();
+    app_->ticks().tick();
+    alt(&monitor(), 'R');
+    ASSERT_EQ(main().currentWindow(), kMainWindow);
+    adapter_.replug();
     EXPECT_TRUE(main().close());
     EXPECT_FALSE(adapter_.forced()) << "outputs left forced after quitting";
 
-    app_.reset();
-    app_ = std::make_unique<Application>();
-    ASSERT_TRUE(app_->start(options_));
-    QApplication::setActiveWindow(app_->mainWindow());
-    main().openTool(kToolMonitor);
+    // A program that quit runs no more dialogs: force mode is switched on without its question.
+    const auto restart = [this] {
+        app_.reset();
+        app_ = std::make_unique<Application>();
+        ASSERT_TRUE(app_->start(options_));
+        QApplication::setActiveWindow(app_->mainWindow());
+        main().openTool(kToolMonitor);
+    };
+    ASSERT_NO_FATAL_FAILURE(restart());
+    monitor().model().setForceMode(true);
+    ASSERT_TRUE(adapter_.forced());
+    EXPECT_TRUE(main().close());
+    EXPECT_FALSE(adapter_.forced()) << "outputs left forced after quitting";
+
+    ASSERT_NO_FATAL_FAILURE(restart());
     alt(&monitor(), 'L');
     ASSERT_TRUE(monitor().model().recorder().recording());
     const QString path = monitor().model().recorder().filePath();
