@@ -25,6 +25,7 @@
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
 #include "station/window_ids.h"
+#include "support/gui_start_options.h"
 #include "widgets/custom_button.h"
 
 namespace bp {
@@ -35,14 +36,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
         adapter_.setMotion(false);
-        QDir(home_.path()).mkpath(QStringLiteral("Documents"));
-        StartOptions options;
-        options.folders.appData = home_.path() + QStringLiteral("/.config/");
-        options.folders.documents = home_.path() + QStringLiteral("/Documents/");
-        options.folders.executable = QStringLiteral(BOXPILOT_RUNTIME_DIR "/");
-        options.installErrorReport = false;
-        options.listPorts = [] { return PortList{}; };
-        options.dfuProbe = [] { return false; };
+        StartOptions options = test::OfflineStartOptions(home_.path());
         options.lineFactory = [this] { return std::make_unique<sim::SimulatedLine>(adapter_); };
         options.resolveDevice = [](std::int32_t) { return QStringLiteral("USBSER900"); };
         app_ = std::make_unique<Application>();

@@ -54,6 +54,7 @@
 #include "sim/teds_box_device.h"
 #include "sim/teds_factory.h"
 #include "station/window_ids.h"
+#include "support/gui_start_options.h"
 #include "support/test_files.h"
 #include "teds/teds_codec.h"
 #include "teds/teds_window.h"
@@ -165,12 +166,7 @@ protected:
         qputenv("BOXPILOT_PORT_REGISTRY", registry_.path().toLocal8Bit());
         qputenv("BOXPILOT_COM_NUMBERS", (home_.path() + QStringLiteral("/com.txt")).toLocal8Bit());
         qputenv("BOXPILOT_DFU_SIMULATION", "1");
-        QDir(home_.path()).mkpath(QStringLiteral("Documents"));
-        options_.folders.appData = home_.path() + QStringLiteral("/.config/");
-        options_.folders.documents = home_.path() + QStringLiteral("/Documents/");
-        options_.folders.executable = kRuntime;
-        options_.installErrorReport = false;
-        options_.listPorts = [] { return PortList{}; };
+        options_ = test::OfflineStartOptions(home_.path());
         options_.dfuProbe = [] { return CheckDfuDevice(kRuntime + "DfuSeCommand/DfuSeCommand"); };
         options_.resolveDevice = [this](std::int32_t nr) {
             if (nr == 900 && adapterServer_)

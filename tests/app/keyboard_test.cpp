@@ -34,6 +34,7 @@
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
 #include "station/window_ids.h"
+#include "support/gui_start_options.h"
 #include "widgets/custom_button.h"
 #include "widgets/gadget_number.h"
 
@@ -51,13 +52,7 @@ class Screen : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        QDir(home_.path()).mkpath(QStringLiteral("Documents"));
-        options_.folders.appData = home_.path() + QStringLiteral("/.config/");
-        options_.folders.documents = home_.path() + QStringLiteral("/Documents/");
-        options_.folders.executable = kRuntime;
-        options_.installErrorReport = false;
-        options_.listPorts = [] { return PortList{}; };
-        options_.dfuProbe = [] { return false; };
+        options_ = test::OfflineStartOptions(home_.path());
         options_.lineFactory = [this] {
             return std::make_unique<sim::SimulatedLine>(adapter_, &clock_);
         };

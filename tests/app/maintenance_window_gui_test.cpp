@@ -21,6 +21,7 @@
 #include "sim/simulated_line.h"
 #include "station/startup_paths.h"
 #include "station/window_ids.h"
+#include "support/gui_start_options.h"
 #include "widgets/custom_button.h"
 
 namespace bp {
@@ -32,13 +33,7 @@ class MaintenanceGui : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        QDir(home_.path()).mkpath(QStringLiteral("Documents"));
-        options_.folders.appData = home_.path() + QStringLiteral("/.config/");
-        options_.folders.documents = home_.path() + QStringLiteral("/Documents/");
-        options_.folders.executable = QStringLiteral(BOXPILOT_RUNTIME_DIR "/");
-        options_.installErrorReport = false;
-        options_.listPorts = [] { return PortList{}; };
-        options_.dfuProbe = [] { return false; };
+        options_ = test::OfflineStartOptions(home_.path());
         options_.lineFactory = [this] {
             return std::make_unique<sim::SimulatedLine>(adapter_, &clock_);
         };

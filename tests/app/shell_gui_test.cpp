@@ -27,6 +27,7 @@
 #include "sim/simulated_line.h"
 #include "sim/teds_box_device.h"
 #include "station/window_ids.h"
+#include "support/gui_start_options.h"
 #include "support/test_files.h"
 #include "widgets/custom_button.h"
 #include "widgets/fatal_message.h"
@@ -40,13 +41,7 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        QDir(home_.path()).mkpath(QStringLiteral("Documents"));
-        options_.folders.appData = home_.path() + QStringLiteral("/.config/");
-        options_.folders.documents = home_.path() + QStringLiteral("/Documents/");
-        options_.folders.executable = kRuntime;
-        options_.installErrorReport = false;
-        options_.listPorts = [] { return PortList{}; };
-        options_.dfuProbe = [] { return false; };
+        options_ = test::OfflineStartOptions(home_.path());
         previousHook_ = SetFatalMessageHook([this](const QString& text) { fatal_ << text; });
     }
     void TearDown() override {

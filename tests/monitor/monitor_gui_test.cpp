@@ -25,6 +25,7 @@
 #include "sim/adapter_device.h"
 #include "sim/simulated_line.h"
 #include "station/window_ids.h"
+#include "support/gui_start_options.h"
 #include "widgets/custom_button.h"
 #include "widgets/fatal_message.h"
 
@@ -37,13 +38,7 @@ class MonitorGui : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        QDir(home_.path()).mkpath(QStringLiteral("Documents"));
-        options_.folders.appData = home_.path() + QStringLiteral("/.config/");
-        options_.folders.documents = home_.path() + QStringLiteral("/Documents/");
-        options_.folders.executable = kRuntime;
-        options_.installErrorReport = false;
-        options_.listPorts = [] { return PortList{}; };
-        options_.dfuProbe = [] { return false; };
+        options_ = test::OfflineStartOptions(home_.path());
         options_.lineFactory = [this] {
             return std::make_unique<sim::SimulatedLine>(adapter_, &clock_);
         };

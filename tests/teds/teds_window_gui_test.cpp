@@ -19,6 +19,7 @@
 #include "sim/teds_box_device.h"
 #include "sim/teds_factory.h"
 #include "station/window_ids.h"
+#include "support/gui_start_options.h"
 #include "teds/teds_window.h"
 #include "widgets/custom_button.h"
 #include "widgets/fatal_message.h"
@@ -34,12 +35,7 @@ class TedsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(home_.isValid());
-        QDir(home_.path()).mkpath(QStringLiteral("Documents"));
-        options_.folders.appData = home_.path() + QStringLiteral("/.config/");
-        options_.folders.documents = home_.path() + QStringLiteral("/Documents/");
-        options_.folders.executable = kRuntime;
-        options_.installErrorReport = false;
-        options_.dfuProbe = [] { return false; };
+        options_ = test::OfflineStartOptions(home_.path());
         options_.listPorts = [] {
             return PortList{{QStringLiteral("USBSER901"), 5, QString(), QString()}};
         };
