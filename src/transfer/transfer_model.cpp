@@ -166,37 +166,26 @@ bool TransferModel::checkSeal(const QString& path, DataFileKind kind, UserSide& 
 }
 
 void TransferModel::downloadConfiguration(UserSide& user) {
-    if (!ensureSelectedFile(TransferKind::Configuration, user))
-        return;
-    if (!user.ask(QStringLiteral("AskContinueQuestion")))
-        return;
-    const QString path = file(TransferKind::Configuration);
-    if (!checkSeal(path, DataFileKind::Configuration, user))
-        return;
-    TransferContext ctx{station_.port, station_.image, station_.configuration,
-                        station_.calibration};
-    TransferResult result;
-    {
-        TickSuspension suspended(station_.ticks);
-        PortTransaction transaction(station_.port);
-        user.busy(true);
-        result = DownloadConfiguration(ctx, path);
-        user.busy(false);
-    }
-    emit changed();
     // A configuration the adapter did not take is reported, whether the writes or the store
     // failed.
-    if (result != TransferResult::Done)
-        user.message(QStringLiteral("MsgTxt_7"));
+    downloadFile(TransferKind::Configuration, DataFileKind::Configuration, DownloadConfiguration,
+                 QStringLiteral("MsgTxt_7"), user);
 }
 
 void TransferModel::downloadCalibration(UserSide& user) {
-    if (!ensureSelectedFile(TransferKind::Calibration, user))
+    downloadFile(TransferKind::Calibration, DataFileKind::Calibration, DownloadCalibration,
+                 QStringLiteral("MsgTxt_8"), user);
+}
+
+void TransferModel::downloadFile(TransferKind kind, DataFileKind dataKind,
+                                 TransferResult (*sequence)(TransferContext&, const QString&),
+                                 const QString& failedKey, UserSide& user) {
+    if (!ensureSelectedFile(kind, user))
         return;
     if (!user.ask(QStringLiteral("AskContinueQuestion")))
         return;
-    const QString path = file(TransferKind::Calibration);
-    if (!checkSeal(path, DataFileKind::Calibration, user))
+    const QString path = file(kind);
+    if (!checkSeal(path, dataKind, user))
         return;
     TransferContext ctx{station_.port, station_.image, station_.configuration,
                         station_.calibration};
@@ -205,12 +194,12 @@ void TransferModel::downloadCalibration(UserSide& user) {
         TickSuspension suspended(station_.ticks);
         PortTransaction transaction(station_.port);
         user.busy(true);
-        result = DownloadCalibration(ctx, path);
+        result = sequence(ctx, path);
         user.busy(false);
     }
     emit changed();
     if (result != TransferResult::Done)
-        user.message(QStringLiteral("MsgTxt_8"));
+        user.message(failedKey);
 }
 
 void TransferModel::downloadProject(UserSide& user) {
@@ -313,55 +302,31 @@ QString TransferModel::chooseTargetFile(UserSide& user, const QString& proposedP
 }
 
 void TransferModel::uploadConfiguration(UserSide& user) {
-    const QString path =
-        chooseSaveName(user, QStringLiteral("TransferConfigSaveFile"),
-                       folder(TransferKind::Configuration), QString(), QStringLiteral("conf"));
-    if (path.isEmpty())
-        return;
-    TransferContext ctx{station_.port, station_.image, station_.configuration,
-                        station_.calibration};
-    TickSuspension suspended(station_.ticks);
-    user.busy(true);
-    TransferResult result;
-    {
-        PortTransaction transaction(station_.port);
-        result = UploadConfiguration(ctx, path);
-    }
-    if (result == TransferResult::Done || result == TransferResult::FileFailed)
-        adapterConfigurationRead();
-    if (result == TransferResult::FileFailed)
-        user.message(QStringLiteral("TransferMsgFileNotWritten"));
-    else if (result != TransferResult::Done)
-        user.message(QStringLiteral("MsgTxt_15"));
-    user.busy(false);
+    uploadFile(QStringLiteral("TransferConfigSaveFile"), TransferKind::Configuration, QString(),
+               QStringLiteral("conf"), user, [](TransferContext& ctx, const QString& path) {
+                   return UploadConfiguration(ctx, path);
+               });
 }
 
 void TransferModel::uploadCalibration(UserSide& user) {
-    const QString path =
-        chooseSaveName(user, QStringLiteral("TransferCalibSaveFile"),
-                       folder(TransferKind::Calibration), QString(), QStringLiteral("cal"));
-    if (path.isEmpty())
-        return;
-    TransferContext ctx{station_.port, station_.image, station_.configuration,
-                        station_.calibration};
-    TickSuspension suspended(station_.ticks);
-    user.busy(true);
-    TransferResult result;
-    {
-        PortTransaction transaction(station_.port);
-        result = UploadCalibration(ctx, path);
-    }
-    if (result == TransferResult::FileFailed)
-        user.message(QStringLiteral("TransferMsgFileNotWritten"));
-    else if (result != TransferResult::Done)
-        user.message(QStringLiteral("MsgTxt_15"));
-    user.busy(false);
+    uploadFile(QStringLiteral("TransferCalibSaveFile"), TransferKind::Calibration, QString(),
+               QStringLiteral("cal"), user, [](TransferContext& ctx, const QString& path) {
+                   return UploadCalibration(ctx, path);
+               });
 }
 
 void TransferModel::uploadProject(UserSide& user) {
-    const QString path =
-        chooseSaveName(user, QStringLiteral("TransferProjectSaveFile"),
-                       folder(TransferKind::Project), kAutoCreateMarker, QStringLiteral("proj"));
+    uploadFile(QStringLiteral("TransferProjectSaveFile"), TransferKind::Project, kAutoCreateMarker,
+               QStringLiteral("proj"), user, [this](TransferContext& ctx, const QString& path) {
+                   return UploadProject(ctx, path, folder(TransferKind::Project), stamp());
+               });
+}
+
+void TransferModel::uploadFile(
+    const QString& titleKey, TransferKind kind, const QString& proposedName,
+    const QString& extension, UserSide& user,
+    const std::function<TransferResult(TransferContext&, const QString&)>& sequence) {
+    const QString path = chooseSaveName(user, titleKey, folder(kind), proposedName, extension);
     if (path.isEmpty())
         return;
     TransferContext ctx{station_.port, station_.image, station_.configuration,
@@ -371,9 +336,12 @@ void TransferModel::uploadProject(UserSide& user) {
     TransferResult result;
     {
         PortTransaction transaction(station_.port);
-        result = UploadProject(ctx, path, folder(TransferKind::Project), stamp());
+        result = sequence(ctx, path);
     }
-    if (result == TransferResult::Done || result == TransferResult::FileFailed)
+    // What was read from the adapter is in the configuration model even when the file could
+    // not be written.
+    if (kind != TransferKind::Calibration &&
+        (result == TransferResult::Done || result == TransferResult::FileFailed))
         adapterConfigurationRead();
     if (result == TransferResult::FileFailed)
         user.message(QStringLiteral("TransferMsgFileNotWritten"));

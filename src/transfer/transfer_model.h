@@ -13,6 +13,7 @@
 #include "config/new_adapter.h"
 #include "station/user_side.h"
 #include "transfer/data_file_check.h"
+#include "transfer/transfers.h"
 
 namespace bp {
 
@@ -101,6 +102,16 @@ private:
     // The DFU device check; false after its message when there is no device.
     bool checkDfuDevice(UserSide& user);
     QString stamp() const;
+    // A configuration or calibration download: file check, question, seal check, the sequence,
+    // and `failedKey` when the adapter did not take it.
+    void downloadFile(TransferKind kind, DataFileKind dataKind,
+                      TransferResult (*sequence)(TransferContext&, const QString&),
+                      const QString& failedKey, UserSide& user);
+    // An upload: the save dialog, the sequence, its messages.
+    void uploadFile(
+        const QString& titleKey, TransferKind kind, const QString& proposedName,
+        const QString& extension, UserSide& user,
+        const std::function<TransferResult(TransferContext&, const QString&)>& sequence);
     int runDfu(int (*operation)(const QString&, const std::function<void()>&, const QString&),
                const QString& file);
 
