@@ -336,6 +336,26 @@ int readFirst(DomainCommandIo& io, Models& m, const QString& what) {
     return report(io, TransferResult::AdapterFailed, what);
 }
 
+// A file written to the adapter and stored: the configuration is read first, since what the file
+// does not carry (grid settings, grid floats) is kept as the adapter has it.
+int writeFile(DomainCommandIo& io, const QString& what, const QString& file,
+              TransferResult (*sequence)(TransferContext&, const QString&), DataFileKind kind) {
+    if (!havePort(io)) {
+        return kDomainExitNoPort;
+    }
+    Models m;
+    if (const int rc = readFirst(io, m, what); rc != 0) {
+        return rc;
+    }
+    TransferContext ctx{*io.port, m.image, m.config, m.calibration};
+    const int rc = reportDownload(io, sequence(ctx, file), what, file, kind);
+    if (rc == kDomainExitOk) {
+        io.out << (io.json ? QStringLiteral("{\"written\": true}\n")
+                           : QStringLiteral("Written and stored: ") + file + u'\n');
+    }
+    return rc;
+}
+
 }  // namespace
 
 QString DomainUsage() {
@@ -393,22 +413,8 @@ int RunConfigCommand(const QStringList& args, DomainCommandIo& io) {
         return kDomainExitOk;
     }
     if (verb == QLatin1String("write") && rest.size() == 1) {
-        if (!havePort(io)) {
-            return kDomainExitNoPort;
-        }
-        // Grid settings are not in a .conf file: they are kept as the adapter has them.
-        if (const int rc = readFirst(io, m, QStringLiteral("config write")); rc != 0) {
-            return rc;
-        }
-        TransferContext ctx{*io.port, m.image, m.config, m.calibration};
-        const int rc =
-            reportDownload(io, DownloadConfiguration(ctx, rest[0]), QStringLiteral("config write"),
-                           rest[0], DataFileKind::Configuration);
-        if (rc == kDomainExitOk) {
-            io.out << (io.json ? QStringLiteral("{\"written\": true}\n")
-                               : QStringLiteral("Written and stored: ") + rest[0] + u'\n');
-        }
-        return rc;
+        return writeFile(io, QStringLiteral("config write"), rest[0], DownloadConfiguration,
+                         DataFileKind::Configuration);
     }
     return usage(io);
 }
@@ -455,21 +461,8 @@ int RunCalCommand(const QStringList& args, DomainCommandIo& io) {
         return kDomainExitOk;
     }
     if (verb == QLatin1String("write") && rest.size() == 1) {
-        if (!havePort(io)) {
-            return kDomainExitNoPort;
-        }
-        if (const int rc = readFirst(io, m, QStringLiteral("cal write")); rc != 0) {
-            return rc;
-        }
-        TransferContext ctx{*io.port, m.image, m.config, m.calibration};
-        const int rc =
-            reportDownload(io, DownloadCalibration(ctx, rest[0]), QStringLiteral("cal write"),
-                           rest[0], DataFileKind::Calibration);
-        if (rc == kDomainExitOk) {
-            io.out << (io.json ? QStringLiteral("{\"written\": true}\n")
-                               : QStringLiteral("Written and stored: ") + rest[0] + u'\n');
-        }
-        return rc;
+        return writeFile(io, QStringLiteral("cal write"), rest[0], DownloadCalibration,
+                         DataFileKind::Calibration);
     }
     return usage(io);
 }
