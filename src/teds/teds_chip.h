@@ -21,6 +21,7 @@ inline constexpr int kTedsNoReply = -2;       // empty row reply (time-out or fa
 inline constexpr int kTedsBadRow = -3;        // row reply not 8 blank-separated hex bytes
 inline constexpr int kTedsVerifyFailed = -4;  // a byte read back differs
 inline constexpr int kTedsWriteFailed = -5;   // "teds_rom_wr" not acknowledged
+inline constexpr int kTedsChipChanged = -6;   // another chip (or none) is connected now
 
 // Time limits of the TEDS commands, ms.
 inline constexpr std::int32_t kTedsTimeoutMs = 750;

@@ -113,6 +113,18 @@ TedsFileLoad LoadTedsFile(const QString& path, bool chipConnected, const QString
                               connectedRomId);
 }
 
+bool SoundTedsBackupExists(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(kTedsImageSize);
+    if (bytes.size() != kTedsImageSize)
+        return false;
+    TedsImage image{};
+    std::copy(bytes.begin(), bytes.end(), image.begin());
+    return TedsCrcMatches(image);
+}
+
 QByteArray TedsCsvText(const TedsRecord& r, const QString& romId, const QString& physicalUnitText) {
     struct Column {
         QString name;

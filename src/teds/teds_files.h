@@ -36,6 +36,9 @@ TedsBackupPaths TedsBackupPathsFor(const QString& folder, const TedsRecord& reco
 // Replaced atomically. 1 on success, 0 on failure.
 int SaveTedsFile(const QString& path, const TedsImage& image, const QString& romId);
 
+// A regular .tds file at the path whose image has a matching CRC.
+bool SoundTedsBackupExists(const QString& path);
+
 // Outcome of reading a .tds file for the window.
 struct TedsFileLoad {
     int result = 0;           // 1 loaded, 0 refused

@@ -149,13 +149,16 @@ int TedsModel::readChip(UserSide& user) {
 
 int TedsModel::writeChip(UserSide& user, const TedsDownload& values) {
     int result = kTedsOk;
+    // The download values reach the record only with the chip: after a failed write the next
+    // question proposes the same counter again, and the edits stay to be written again.
+    TedsRecord written = state_.record;
     {
         Sequence sequence(*this);
         if (!ReopenPort(port_)) {
             result = kTedsPortError;
         } else {
-            ApplyTedsDownload(state_.record, values);
-            const TedsImage& image = state_.record.image;
+            ApplyTedsDownload(written, values);
+            const TedsImage& image = written.image;
             int bar = 0;
             user.progress(bar);
             for (int row = 0; row < kRows; ++row) {
@@ -174,6 +177,10 @@ int TedsModel::writeChip(UserSide& user, const TedsDownload& values) {
                 if (result == kTedsOk)
                     user.progress(bar += 3);
             }
+            // The record belongs to the chip that was read: a sensor swapped since (or during
+            // the rows) must not be programmed with another sensor's data sheet.
+            if (result == kTedsOk && !sameChip())
+                result = kTedsChipChanged;
             // The chip is programmed only from a buffer that was read back intact.
             if (result == kTedsOk) {
                 if (SendCommand(port_, QStringLiteral("teds_rom_wr"), kTedsTimeoutMs, 1) ==
@@ -185,13 +192,14 @@ int TedsModel::writeChip(UserSide& user, const TedsDownload& values) {
                 }
             }
         }
-        state_.TedsEdited = false;
     }
     if (result == kTedsOk) {
+        state_.record = written;
+        state_.TedsEdited = false;
         user.message(LangKey("TedsAskDownload_Msg_DownloadOk"));
         BuildTedsCurve(state_.record, state_.curve);
         showRecord();
-        saveBackup();
+        saveBackup(&user);
     } else {
         user.message(LangKey("TedsAskDownload_Msg_DownloadError"));
     }
@@ -199,6 +207,20 @@ int TedsModel::writeChip(UserSide& user, const TedsDownload& values) {
     emit downloadFinished();
     emit statusChanged();
     return result;
+}
+
+bool TedsModel::sameChip() {
+    const bool knownTag = state_.LastChipTag >= 0;
+    if (!knownTag && state_.ChipRomId.isEmpty())
+        return true;  // nothing is known to compare with (no tick has seen the chip)
+    const std::optional<SensorToPc> now =
+        ParseSensorToPc(SendCommand(port_, QStringLiteral("sensor_to_pc"), kTedsTimeoutMs, 1));
+    if (!now)
+        return false;
+    if (knownTag && now->chipTag != state_.LastChipTag)
+        return false;
+    return state_.ChipRomId.isEmpty() ||
+           now->romId.compare(state_.ChipRomId, Qt::CaseInsensitive) == 0;
 }
 
 void TedsModel::supervisionTick(UserSide& user) {
@@ -294,7 +316,7 @@ void TedsModel::supervisionTick(UserSide& user) {
     emit statusChanged();
     // The posted click of the save button: every chip read is backed up.
     if (savePending)
-        saveBackup();
+        saveBackup(&user);
 }
 
 bool TedsModel::evaluateGrid() {
@@ -325,14 +347,22 @@ void TedsModel::takeGridFromWindow() {
     TakeTedsGrid(state_.record, gridCount_, physical_, electrical_, state_.unitFactor);
 }
 
-int TedsModel::saveBackup() {
+int TedsModel::saveBackup(UserSide* user) {
     if (!chipControlsEnabled() || !shown_)
         return 0;
     takeGridFromWindow();
-    TedsBackupPaths paths;
-    const int result = SaveTedsBackup(backupFolder(), state_.record, state_.ChipRomId, &paths);
+    const TedsBackupPaths paths = TedsBackupPathsFor(backupFolder(), state_.record);
+    // A damaged chip (a write cut short) must not replace the sound backup of the same sensor:
+    // that backup is what the chip is restored from.
+    if (!TedsCrcMatches(state_.record.image) && SoundTedsBackupExists(paths.tds)) {
+        qWarning("teds: damaged chip image not saved over the backup %s", qPrintable(paths.tds));
+        return 0;
+    }
+    const int result = SaveTedsBackup(backupFolder(), state_.record, state_.ChipRomId);
     if (result == 1)
         emit backupSaved(paths.tds);
+    else if (user)
+        user->message(LangKey("Teds_MsgTxt_SaveFailed"));
     return result;
 }
 
@@ -344,7 +374,7 @@ int TedsModel::read(UserSide& user) {
         BuildTedsCurve(state_.record, state_.curve);
         showRecord();
         state_.TedsEdited = false;
-        saveBackup();
+        saveBackup(&user);
     } else if (result != kTedsOk) {
         // A partly read image is not shown as the chip's.
         clearRecord();

@@ -77,8 +77,9 @@ public:
     void supervisionTick(UserSide& user);
     // The grid as the window holds it into the record (SupportCount = the point count).
     void takeGridFromWindow();
-    // Backup files of the shown record, when the save button is enabled. 1 when both were written.
-    int saveBackup();
+    // Backup files of the shown record, when the save button is enabled. 1 when both were written;
+    // a failure is told to the user when one is given.
+    int saveBackup(UserSide* user = nullptr);
 
     // The buttons.
     int read(UserSide& user);
@@ -154,6 +155,8 @@ private:
     void clearRecord();
     void showRecord();
     bool evaluateGrid();
+    // On the open port: the connected chip is still the one the record was read from.
+    bool sameChip();
     double storedValue(int row, TedsColumn column) const;
     double baselineValue(int row, TedsColumn column) const;
     bool chipConnected() const {

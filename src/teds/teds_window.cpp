@@ -507,7 +507,7 @@ void TedsWindow::build() {
         {gadget::kTedsRead, [this] { model_.read(user()); }},
         {gadget::kTedsWrite, [this] { model_.write(user()); }},
         {gadget::kTedsLoad, [this] { model_.load(user()); }},
-        {gadget::kTedsSave, [this] { model_.saveBackup(); }},
+        {gadget::kTedsSave, [this] { model_.saveBackup(&user()); }},
     }};
     int x = 10;
     for (const auto& [gadgetNr, action] : buttonsRow) {

@@ -296,5 +296,132 @@ TEST_F(TedsModelTest, ExitAsksOnlyWhileEditsAreUnsavedAndAChipIsThere) {
     EXPECT_TRUE(user.log.isEmpty());
 }
 
+// The engineer edits sensor A's grid; before the chip is programmed sensor B is plugged in (before
+// the write, between its rows, or just before programming): B keeps its own data sheet, and A's
+// edits stay to be written once A is back.
+TEST_F(TedsModelTest, AChipSwappedBeforeProgrammingIsNotWritten) {
+    const struct {
+        const char* name;
+        std::string swapAt;  // the command at which the sensor is swapped ("" = before the write)
+        int count;           // ... its n-th occurrence
+    } cases[] = {
+        {"during the question", "", 0},
+        {"between the rows", "teds_row_to_adapter", 9},
+        {"during the verification", "teds_row_to_pc", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.insertChip(sim::MakeSimTedsChip(4711), kRomId);
+        model.enterMode();
+        Connect();
+        model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
+        model.supervisionTick(user);
+        ASSERT_TRUE(model.writeEnabled());
+        const auto calibCount = model.record().CalibCount;
+
+        const sim::SimTedsBox::ChipMemory other = sim::MakeSimTedsChip(815);
+        const sim::SimTedsBox::RomId otherRom{0x14, 0x22, 0x33, 0x44, 0, 0, 0, 0x11};
+        int seen = 0;
+        onCommand = [&](const std::string& command) {
+            if (!c.swapAt.empty() && command.rfind(c.swapAt, 0) == 0 && ++seen == c.count)
+                box.insertChip(other, otherRom);
+        };
+        if (c.swapAt.empty())
+            box.insertChip(other, otherRom);
+        user.messages.clear();
+        model.setDownload({TedsDateFromDays(10000), QStringLiteral("AB"), calibCount + 1});
+        user.downloads = {true};
+        EXPECT_LT(model.write(user), 0);
+        onCommand = nullptr;
+        EXPECT_EQ(box.chipMemory(), other) << "sensor B was programmed with A's data sheet";
+        EXPECT_EQ(box.chipWrites(), 0u);
+        EXPECT_EQ(user.messages, QStringList{"TedsAskDownload_Msg_DownloadError"});
+        EXPECT_FALSE(model.sequenceRunning());
+        EXPECT_FALSE(PortIsOpen(port));
+        // The record still holds A's edits, not B's data nor the download values.
+        EXPECT_EQ(model.record().SerialNr, 4711);
+        EXPECT_EQ(model.record().CalibCount, calibCount);
+        EXPECT_TRUE(model.edited());
+
+        // The next tick shows sensor B as read from its chip.
+        model.supervisionTick(user);
+        EXPECT_EQ(model.record().SerialNr, 815);
+        EXPECT_EQ(model.headerText(TedsHeader::ChipId),
+                  "14223344000000"
+                  "11");
+        EXPECT_FALSE(model.edited());
+    }
+}
+
+// A write that fails on the line keeps the edits: write stays available for another try, quitting
+// still asks, and the counter proposed next time has not been counted up by the failed attempt.
+TEST_F(TedsModelTest, AFailedWriteKeepsTheEditsForAnotherTry) {
+    Connect();
+    const auto calibCount = model.record().CalibCount;
+    model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
+    model.supervisionTick(user);
+    ASSERT_TRUE(model.writeEnabled());
+    box.setRowFaults({.silentRow = 6});
+    model.setDownload({TedsDateFromDays(10000), QStringLiteral("AB"), calibCount + 1});
+    EXPECT_EQ(model.write(user), kTedsNoReply);
+    EXPECT_EQ(box.chipWrites(), 0u);
+    EXPECT_TRUE(model.edited());
+    EXPECT_EQ(model.proposedDownload(0).calibCount, calibCount + 1);
+    user.asks = {false};
+    EXPECT_FALSE(model.mayExit(user)) << "the edits never reached the chip";
+
+    box.setRowFaults({});
+    model.supervisionTick(user);
+    ASSERT_TRUE(model.writeEnabled());
+    user.messages.clear();
+    ASSERT_EQ(model.write(user), kTedsOk);
+    EXPECT_EQ(ChipRecord().CalibCount, calibCount + 1);
+    EXPECT_FLOAT_EQ(ChipRecord().grid[0].physical, 2100.0f);
+    EXPECT_FALSE(model.edited());
+}
+
+// Backups the engineer relies on: a folder that cannot be written is reported (on the save button,
+// after a write whose message promises a backup, and after a chip read), and a damaged chip image
+// never replaces the sound backup of the same sensor.
+TEST_F(TedsModelTest, BackupsThatCannotBeWrittenAreReportedAndSoundOnesKept) {
+    const QString missing = folder.filePath(QStringLiteral("gone/deeper"));
+    model.setBackupFolder(missing);
+    Connect();
+    EXPECT_EQ(user.messages, QStringList{"Teds_MsgTxt_SaveFailed"}) << "after the chip read";
+    user.messages.clear();
+    EXPECT_EQ(model.saveBackup(&user), 0);
+    EXPECT_EQ(user.messages, QStringList{"Teds_MsgTxt_SaveFailed"});
+
+    model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
+    model.supervisionTick(user);
+    user.messages.clear();
+    model.setDownload({TedsDateFromDays(10000), QStringLiteral("AB"), 4});
+    ASSERT_EQ(model.write(user), kTedsOk);
+    EXPECT_EQ(user.messages,
+              QStringList({"TedsAskDownload_Msg_DownloadOk", "Teds_MsgTxt_SaveFailed"}));
+
+    // The sound backup is there; then the chip's calibration part is damaged (a write cut short).
+    model.setBackupFolder(folder.path());
+    user.messages.clear();
+    ASSERT_EQ(model.saveBackup(&user), 1);
+    const QString tds = TedsBackupPathsFor(folder.path(), model.record()).tds;
+    QFile sound(tds);
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray good = sound.readAll();
+    sound.close();
+    auto damaged = box.chipMemory();
+    damaged[70] ^= 0x5A;
+    box.setChipMemory(damaged);
+    ASSERT_EQ(model.read(user), kTedsOk);
+    ASSERT_FALSE(TedsCrcMatches(model.record().image));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sound.readAll(), good) << "the only sound copy was replaced by the damaged chip";
+    sound.close();
+    // The sound backup loads onto the same chip, ready to be written back.
+    user.openFiles = {tds};
+    EXPECT_EQ(model.load(user), 1);
+    EXPECT_TRUE(TedsCrcMatches(model.record().image));
+}
+
 }  // namespace
 }  // namespace bp
