@@ -451,7 +451,9 @@ TedsDownload TedsModel::proposedDownload(std::int64_t nowSeconds) const {
 }
 
 bool TedsModel::mayExit(UserSide& user) {
-    if (!state_.TedsEdited || !chipConnected())
+    // Without a chip there is nothing to write the edits to - unless the whole box went away
+    // (a pulled cable ends the program): then they come back with it, and are asked about.
+    if (!state_.TedsEdited || (!chipConnected() && state_.link.Connection == 1))
         return true;
     return user.ask(LangKey("AskLostDataAsk_2"));
 }

@@ -95,7 +95,8 @@ public:
     TedsDownload proposedDownload(std::int64_t nowSeconds) const;
     void setDownload(const TedsDownload& values) { download_ = values; }
 
-    // Program exit: true when it may go on (asks while edits are unsaved and a chip is there).
+    // Program exit: true when it may go on (asks while edits are unsaved and a chip is there, or
+    // the box with the chip has gone).
     bool mayExit(UserSide& user);
 
     // Header and grid texts (empty while the fields are cleared).

@@ -423,5 +423,43 @@ TEST_F(TedsModelTest, BackupsThatCannotBeWrittenAreReportedAndSoundOnesKept) {
     EXPECT_TRUE(TedsCrcMatches(model.record().image));
 }
 
+// The box's cable is pulled while edits are unsaved, mid-write or idle: the program's exit asks
+// first, and an engineer who keeps the program finds the edits again when the box is back.
+TEST_F(TedsModelTest, TheBoxUnpluggedWithUnsavedEditsIsAskedAboutAndTheEditsSurviveAReplug) {
+    int exits = 0;
+    QObject::connect(&model, &TedsModel::exitRequested, [&] { ++exits; });
+    Connect();
+    model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
+    model.supervisionTick(user);
+    ASSERT_TRUE(model.writeEnabled());
+    int rows = 0;
+    onCommand = [&](const std::string& command) {
+        if (command.rfind("teds_row_to_adapter", 0) == 0 && ++rows == 5)
+            box.unplug();
+    };
+    model.setDownload({TedsDateFromDays(10000), QStringLiteral("AB"), 4});
+    EXPECT_LT(model.write(user), 0);
+    onCommand = nullptr;
+    EXPECT_EQ(box.chipWrites(), 0u);
+    EXPECT_FALSE(PortIsOpen(port));
+    model.supervisionTick(user);
+    EXPECT_EQ(model.link().Connection, 0);
+    ASSERT_EQ(exits, 1);
+    user.log.clear();
+    user.asks = {false};
+    EXPECT_FALSE(model.mayExit(user)) << "the edits would go without a word";
+    EXPECT_EQ(user.log, QStringList{"ask:AskLostDataAsk_2"});
+
+    box.replug();
+    model.supervisionTick(user);
+    EXPECT_EQ(model.link().Connection, 1);
+    EXPECT_TRUE(model.edited());
+    EXPECT_EQ(model.cellText(0, TedsColumn::Physical), "2100.0");
+    ASSERT_TRUE(model.writeEnabled());
+    user.messages.clear();
+    ASSERT_EQ(model.write(user), kTedsOk);
+    EXPECT_FLOAT_EQ(ChipRecord().grid[0].physical, 2100.0f);
+}
+
 }  // namespace
 }  // namespace bp
