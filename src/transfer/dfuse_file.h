@@ -1,6 +1,6 @@
 // The DfuSe firmware file (.dfu): a prefix, targets made of memory elements, and the DFU suffix
 // with its CRC. The firmware tool writes uploads in it and checks downloads against it; the
-// program itself never looks inside firmware files.
+// program only checks a file before offering to download it.
 #pragma once
 
 #include <QByteArray>

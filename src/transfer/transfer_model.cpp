@@ -1,6 +1,8 @@
 #include "transfer/transfer_model.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "calibration/calibration_adapter.h"
 #include "config/config_adapter.h"
@@ -10,12 +12,34 @@
 #include "link/adapter_port.h"
 #include "station/station.h"
 #include "transfer/dfu_tool.h"
+#include "transfer/dfuse_file.h"
 #include "transfer/project_file.h"
 #include "transfer/transfers.h"
 
 namespace bp {
 
 namespace {
+
+// Far more than any adapter's flash: a bigger file is no firmware and is not read.
+constexpr qint64 kFirmwareFileLimit = 16 << 20;
+
+// A DfuSe file with its suffix CRC intact and something in it to flash.
+bool IsFirmwareFile(const QString& path) {
+    QFile file(path);
+    if (QFileInfo(path).size() > kFirmwareFileLimit || !file.open(QIODevice::ReadOnly))
+        return false;
+    DfuSeImage image;
+    return ParseDfuSeFile(file.read(kFirmwareFileLimit), image) && !image.elements.empty();
+}
+
+// Whether a file could be created at the path (nothing is left behind).
+bool CanWriteFile(const QString& path) {
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.cancelWriting();
+    return true;
+}
 
 struct KindTexts {
     DataFolder folder;
@@ -372,6 +396,12 @@ void TransferModel::downloadFirmware(UserSide& user) {
         return;
     if (!ensureSelectedFile(TransferKind::Firmware, user))
         return;
+    // The tool would refuse it too, but only after the question and with the message of a write
+    // that failed on the adapter.
+    if (!IsFirmwareFile(file(TransferKind::Firmware))) {
+        user.message(QStringLiteral("TransferMsgNotFirmware"));
+        return;
+    }
     if (!user.ask(QStringLiteral("AskContinueQuestion")))
         return;
     user.busy(true);
@@ -391,7 +421,10 @@ void TransferModel::uploadFirmware(UserSide& user) {
     user.busy(true);
     const int result = runDfu(&UploadFirmware, path);
     user.busy(false);
-    user.message(result == 1 ? QStringLiteral("MsgTxt_16") : QStringLiteral("MsgTxt_12"));
+    // The tool does not say which side failed: a target that cannot be written is the file's.
+    user.message(result == 1           ? QStringLiteral("MsgTxt_16")
+                 : !CanWriteFile(path) ? QStringLiteral("TransferMsgFileNotWritten")
+                                       : QStringLiteral("MsgTxt_12"));
 }
 
 }  // namespace bp

@@ -443,5 +443,58 @@ TEST_F(FirmwareFlows, ToolOutputsThatAreSplitMissingOrFollowedByAHang) {
     EXPECT_EQ(u.messages, (QStringList{"MsgTxt_11", "TransferMsgDfuUtilMissing"}));
 }
 
+// Files an engineer may pick for the firmware download that are no firmware: refused before the
+// question, with the adapter's firmware untouched, and never reported as a failed write to the
+// adapter (whose message warns not to unplug it).
+TEST_F(FirmwareFlows, AFileThatIsNoFirmwareIsRefusedBeforeAnythingIsSent) {
+    s.model.setDfuProgram(kDfuSeCommand);
+    const QString store = simulatedDevice(Firmware('a'));
+    QByteArray badCrc = Firmware('b');
+    badCrc[100] = char(badCrc[100] ^ 1);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"text", "not a firmware file\n"},
+        {"damaged", badCrc},
+        {"cut short", Firmware('b').left(2000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString fw = path(DataFolder::Firmware, "fw.dfu");
+        ASSERT_TRUE(WriteFileBytes(fw, c.bytes));
+        s.model.setFile(TransferKind::Firmware, fw);
+        RecordingUserSide u;
+        s.model.downloadFirmware(u);
+        EXPECT_EQ(u.dialogs(), QStringList{"message:TransferMsgNotFirmware"});
+        EXPECT_EQ(ReadFileBytes(store), Firmware('a'));
+    }
+    // Bigger than any adapter's flash: refused without being read.
+    const QString huge = path(DataFolder::Firmware, "huge.dfu");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1) << 32));
+    }
+    s.model.setFile(TransferKind::Firmware, huge);
+    RecordingUserSide u;
+    s.model.downloadFirmware(u);
+    EXPECT_EQ(u.dialogs(), QStringList{"message:TransferMsgNotFirmware"});
+    QFile::remove(huge);
+}
+
+// Reading the firmware into a folder that cannot be written: the engineer is told about the file,
+// not sent to check the adapter.
+TEST_F(FirmwareFlows, AnUploadIntoAFolderThatCannotBeWrittenSaysSo) {
+    s.model.setDfuProgram(kDfuSeCommand);
+    simulatedDevice(Firmware('a'));
+    user.saveFiles = {dir_.filePath(QStringLiteral("gone/fw.dfu"))};
+    s.model.uploadFirmware(user);
+    EXPECT_EQ(user.dialogs(), (QStringList{"save:TransferFirmwareSaveFile", "busy:1", "busy:0",
+                                           "message:TransferMsgFileNotWritten"}));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath(QStringLiteral("gone"))));
+}
+
 }  // namespace
 }  // namespace bp
