@@ -1,5 +1,6 @@
 #include "teds/teds_model.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
 #include <algorithm>
@@ -351,14 +352,19 @@ int TedsModel::saveBackup(UserSide* user) {
     if (!chipControlsEnabled() || !shown_)
         return 0;
     takeGridFromWindow();
-    const TedsBackupPaths paths = TedsBackupPathsFor(backupFolder(), state_.record);
+    // A data path chosen in Preferences has no TEDS folder until the next start: the backups of
+    // this session must not wait for it.
+    const QString folder = backupFolder();
+    if (!folder.isEmpty() && !QFileInfo::exists(folder))
+        QDir().mkdir(folder);
+    const TedsBackupPaths paths = TedsBackupPathsFor(folder, state_.record);
     // A damaged chip (a write cut short) must not replace the sound backup of the same sensor:
     // that backup is what the chip is restored from.
     if (!TedsCrcMatches(state_.record.image) && SoundTedsBackupExists(paths.tds)) {
         qWarning("teds: damaged chip image not saved over the backup %s", qPrintable(paths.tds));
         return 0;
     }
-    const int result = SaveTedsBackup(backupFolder(), state_.record, state_.ChipRomId);
+    const int result = SaveTedsBackup(folder, state_.record, state_.ChipRomId);
     if (result == 1)
         emit backupSaved(paths.tds);
     else if (user)

@@ -400,6 +400,17 @@ TEST_F(TedsModelTest, BackupsThatCannotBeWrittenAreReportedAndSoundOnesKept) {
     EXPECT_EQ(user.messages,
               QStringList({"TedsAskDownload_Msg_DownloadOk", "Teds_MsgTxt_SaveFailed"}));
 
+    // A data root without its TEDS folder (a data path just chosen in Preferences): the folder is
+    // made for the backup.
+    const QString root = folder.filePath(QStringLiteral("root"));
+    ASSERT_TRUE(QDir().mkdir(root));
+    model.setBackupFolder(root + QStringLiteral("/Teds"));
+    user.messages.clear();
+    EXPECT_EQ(model.saveBackup(&user), 1);
+    EXPECT_TRUE(user.messages.isEmpty());
+    EXPECT_TRUE(
+        QFile::exists(TedsBackupPathsFor(root + QStringLiteral("/Teds"), model.record()).tds));
+
     // The sound backup is there; then the chip's calibration part is damaged (a write cut short).
     model.setBackupFolder(folder.path());
     user.messages.clear();
