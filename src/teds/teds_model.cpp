@@ -144,6 +144,10 @@ int TedsModel::readChip(UserSide& user) {
     }
     if (result != kTedsOk)
         user.message(LangKey("TedsAskDownload_Msg_DownloadError"));
+    // A damaged chip looks like any other in the window, and a write would seal its values with a
+    // fresh CRC: the engineer is told before working on it.
+    else if (chipRead_ && !TedsCrcMatches(state_.record.image))
+        user.message(LangKey("Teds_MsgTxt_ChipCrc"));
     emit downloadFinished();
     return result;
 }

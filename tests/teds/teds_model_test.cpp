@@ -423,8 +423,10 @@ TEST_F(TedsModelTest, BackupsThatCannotBeWrittenAreReportedAndSoundOnesKept) {
     auto damaged = box.chipMemory();
     damaged[70] ^= 0x5A;
     box.setChipMemory(damaged);
+    user.messages.clear();
     ASSERT_EQ(model.read(user), kTedsOk);
     ASSERT_FALSE(TedsCrcMatches(model.record().image));
+    EXPECT_EQ(user.messages, QStringList{"Teds_MsgTxt_ChipCrc"}) << "the damage shows nowhere else";
     ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
     EXPECT_EQ(sound.readAll(), good) << "the only sound copy was replaced by the damaged chip";
     sound.close();
