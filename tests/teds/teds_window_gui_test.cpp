@@ -216,5 +216,74 @@ TEST_F(TedsWindowTest, ExitAsksWhileEditsAreUnsaved) {
     EXPECT_TRUE(main().isVisible());
 }
 
+// Another sensor is plugged in while the download question is open, before a tick has seen it:
+// Continue writes nothing to it, the message says so, and the edits stay for the first sensor.
+TEST_F(TedsWindowTest, ASensorSwappedDuringTheDownloadQuestionIsNotWritten) {
+    enter(0, TedsColumn::Physical, QStringLiteral("2100"));
+    teds_->tick();
+    ASSERT_TRUE(enabled(gadget::kTedsWrite));
+    TedsDownloadDialog* dialog = teds_->downloadDialog();
+    const sim::SimTedsBox::ChipMemory other = sim::MakeSimTedsChip(815);
+    QStringList shown;
+    auto* watch = new QTimer(teds_);
+    watch->setInterval(0);
+    QObject::connect(watch, &QTimer::timeout, [&] {
+        if (main().messageDialog()->running()) {
+            shown << main().messageDialog()->text();
+            buttons().PostClick(gadget::kMsgOk);
+        }
+    });
+    watch->start();
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(dialog->running());
+        box_.insertChip(other);
+        QTest::keyClicks(dialog->signatureField(), QStringLiteral("JD"));
+        buttons().PostClick(gadget::kTedsAskDownloadContinue);
+    });
+    buttons().PostClick(gadget::kTedsWrite);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(shown, QStringList{LookupText("TedsAskDownload_Msg_DownloadError")});
+    EXPECT_EQ(box_.chipMemory(), other);
+    EXPECT_EQ(box_.chipWrites(), 0u);
+    EXPECT_EQ(teds_->headerField(TedsHeader::Serial)->text(), "4711");
+    EXPECT_EQ(teds_->cell(0, TedsColumn::Physical)->text(), "2100.0");
+
+    // The next tick shows the sensor that is there.
+    teds_->tick();
+    EXPECT_EQ(teds_->headerField(TedsHeader::Serial)->text(), "815");
+    EXPECT_FALSE(enabled(gadget::kTedsWrite));
+    EXPECT_EQ(shown.size(), 1) << "no further message";
+}
+
+// The box's cable is pulled with edits unsaved: the program's exit asks, and the engineer who keeps
+// it writes the edits once the box is back.
+TEST_F(TedsWindowTest, APulledCableAsksBeforeTheEditsGo) {
+    enter(0, TedsColumn::Physical, QStringLiteral("2100"));
+    teds_->tick();
+    box_.unplug();
+    int asked = 0;
+    auto* watch = new QTimer(teds_);
+    watch->setInterval(0);
+    QObject::connect(watch, &QTimer::timeout, [&] {
+        if (main().questionDialog()->running()) {
+            EXPECT_EQ(main().questionDialog()->text(), LookupText("AskLostDataAsk_2"));
+            ++asked;
+            buttons().PostClick(gadget::kAskCancel);
+        }
+    });
+    watch->start();
+    teds_->tick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 10000)) << "quit without a question";
+    EXPECT_EQ(asked, 1);
+    watch->stop();
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_TRUE(teds_->isVisible());
+
+    box_.replug();
+    teds_->tick();
+    EXPECT_EQ(teds_->cell(0, TedsColumn::Physical)->text(), "2100.0");
+    EXPECT_TRUE(enabled(gadget::kTedsWrite));
+}
+
 }  // namespace
 }  // namespace bp
