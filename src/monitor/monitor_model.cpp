@@ -527,6 +527,10 @@ void MonitorModel::startRecording() {
         recorder_.setFolder(logFolder_());
     if (recorder_.start(config_))
         setRecording(true);
+    // A button that does nothing would leave the engineer guessing (a Logfiles folder gone or
+    // not writable, a data path on a drive that is not there).
+    else if (view_)
+        view_->recordingNotStarted(recorder_.filePath());
 }
 
 bool MonitorModel::startRecordingAt(const QString& path) {

@@ -52,6 +52,8 @@ public:
     virtual void showElapsed(const QString& text) = 0;
     // The recording file could not be written: the recording has stopped.
     virtual void recordingFailed(const QString& path) = 0;
+    // The recording file could not be created: no recording was started.
+    virtual void recordingNotStarted(const QString& path) = 0;
 };
 
 // The calibrated values of the last ten minutes at the tick rate.

@@ -541,6 +541,10 @@ void MonitorWindow::recordingFailed(const QString& /*path*/) {
     user().message(QStringLiteral("MonitorRecordFailed"));
 }
 
+void MonitorWindow::recordingNotStarted(const QString& /*path*/) {
+    user().message(QStringLiteral("MonitorRecordNotStarted"));
+}
+
 // ---- Trend panel ----
 
 void MonitorWindow::buildTrendPanel() {

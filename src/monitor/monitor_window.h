@@ -97,6 +97,7 @@ public:
     void showRecording(bool on) override;
     void showElapsed(const QString& text) override;
     void recordingFailed(const QString& path) override;
+    void recordingNotStarted(const QString& path) override;
 
 protected:
     void shown() override;

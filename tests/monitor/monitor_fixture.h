@@ -39,6 +39,7 @@ public:
     void showRecording(bool on) override { recording = on; }
     void showElapsed(const QString& t) override { elapsed = t; }
     void recordingFailed(const QString& path) override { failed << path; }
+    void recordingNotStarted(const QString& path) override { notStarted << path; }
 
     MonitorIdentity identity;
     std::array<QString, kSensorCount> raw, calibrated, units;
@@ -54,6 +55,7 @@ public:
     bool recording = false;
     QString elapsed;
     QStringList failed;
+    QStringList notStarted;
 };
 
 struct MonitorRig {

@@ -254,6 +254,22 @@ TEST(MonitorModel, RecordsTicksWithTheGapOfForceMode) {
     EXPECT_TRUE(lines[28].startsWith(QStringLiteral("End = ")));
 }
 
+// The Logfiles folder is gone or cannot be written (a data path chosen in Preferences on a drive
+// that is not there): pressing record says so instead of doing nothing.
+TEST(MonitorModel, ARecordingThatCannotBeCreatedIsReported) {
+    MonitorRig rig;
+    const QString gone = rig.dir.filePath(QStringLiteral("gone/Logfiles/"));
+    rig.model.recorder().setFolder(gone);
+    rig.model.open();
+    EXPECT_FALSE(rig.model.toggleRecording());
+    EXPECT_FALSE(rig.view.recording);
+    ASSERT_EQ(rig.view.notStarted.size(), 1);
+    EXPECT_TRUE(rig.view.notStarted[0].startsWith(gone));
+    EXPECT_TRUE(rig.view.failed.isEmpty());
+    rig.tick();
+    EXPECT_EQ(rig.view.notStarted.size(), 1);
+}
+
 TEST(MonitorModel, ARecordingFileThatVanishesStopsWithAMessage) {
     MonitorRig rig;
     rig.model.open();
