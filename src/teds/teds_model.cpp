@@ -377,7 +377,7 @@ int TedsModel::saveBackup(UserSide* user) {
 }
 
 int TedsModel::read(UserSide& user) {
-    if (!chipControlsEnabled())
+    if (!chipControlsEnabled() || !mayDiscardEdits(user))
         return 0;
     const int result = readChip(user);
     if (result == kTedsOk && chipRead_) {
@@ -427,6 +427,8 @@ bool TedsModel::resetGrid(UserSide& user) {
 }
 
 int TedsModel::load(UserSide& user) {
+    if (!mayDiscardEdits(user))
+        return 0;
     FileChoice choice;
     choice.titleKey = LangKey("Teds_LoadFile");
     choice.folder = backupFolder();
@@ -458,6 +460,11 @@ TedsDownload TedsModel::proposedDownload(std::int64_t nowSeconds) const {
     d.calibDateSeconds = nowSeconds;
     d.calibCount = state_.record.CalibCount + 1;
     return d;
+}
+
+bool TedsModel::mayDiscardEdits(UserSide& user) {
+    // Reading the chip again or loading a file replaces the grid being edited.
+    return !state_.TedsEdited || user.ask(LangKey("AskLostDataAsk_2"));
 }
 
 bool TedsModel::mayExit(UserSide& user) {

@@ -81,7 +81,7 @@ public:
     // a failure is told to the user when one is given.
     int saveBackup(UserSide* user = nullptr);
 
-    // The buttons.
+    // The buttons. Read and load ask first while edits are unsaved.
     int read(UserSide& user);
     // Asks the download question (whose answer sets the download values), then writes. 0 when
     // nothing was written.
@@ -156,6 +156,8 @@ private:
     void clearRecord();
     void showRecord();
     bool evaluateGrid();
+    // True when there are no unsaved edits or the user lets them go.
+    bool mayDiscardEdits(UserSide& user);
     // On the open port: the connected chip is still the one the record was read from.
     bool sameChip();
     double storedValue(int row, TedsColumn column) const;

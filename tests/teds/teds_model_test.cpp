@@ -474,5 +474,39 @@ TEST_F(TedsModelTest, TheBoxUnpluggedWithUnsavedEditsIsAskedAboutAndTheEditsSurv
     EXPECT_FLOAT_EQ(ChipRecord().grid[0].physical, 2100.0f);
 }
 
+// Read and load replace the grid: with unsaved edits they ask first, and a refusal keeps the edits
+// and talks to nobody.
+TEST_F(TedsModelTest, ReadAndLoadAskBeforeUnsavedEditsGo) {
+    Connect();
+    ASSERT_EQ(model.saveBackup(), 1);
+    const QString backup = TedsBackupPathsFor(folder.path(), model.record()).tds;
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load ? "load" : "read");
+        model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
+        ASSERT_TRUE(model.edited());
+        user.log.clear();
+        commands.clear();
+        user.asks = {false};
+        user.openFiles = {backup};
+        EXPECT_EQ(load ? model.load(user) : model.read(user), 0);
+        EXPECT_EQ(user.log, QStringList{"ask:AskLostDataAsk_2"});
+        EXPECT_TRUE(commands.empty());
+        EXPECT_TRUE(model.edited());
+        EXPECT_EQ(model.cellText(0, TedsColumn::Physical), "2100.0");
+
+        user.log.clear();
+        user.asks = {true};
+        user.openFiles = {backup};
+        EXPECT_EQ(load ? model.load(user) : model.read(user), 1);
+        EXPECT_EQ(user.log.first(), "ask:AskLostDataAsk_2");
+        EXPECT_FALSE(model.edited());
+        EXPECT_EQ(model.cellText(0, TedsColumn::Physical), "2000.0");
+    }
+    // Without edits nothing is asked.
+    user.log.clear();
+    EXPECT_EQ(model.read(user), 1);
+    EXPECT_TRUE(user.log.filter(QStringLiteral("ask:")).isEmpty());
+}
+
 }  // namespace
 }  // namespace bp
