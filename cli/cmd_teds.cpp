@@ -91,6 +91,8 @@ QString ResultText(int result) {
             return QStringLiteral(
                 "the box did not confirm programming; the chip's state is "
                 "unknown");
+        case kTedsChipChanged:
+            return QStringLiteral("another chip is connected now; the chip was not programmed");
         default:
             return QStringLiteral("result %1").arg(result);
     }
