@@ -318,6 +318,14 @@ protected:
         answers_.push_back({dialog, std::move(act), what});
     }
     // Every expected dialog came.
+    // The window's return button; every question on the way is answered and the main window is
+    // in front again.
+    void backToMain(int returnGadget) {
+        click(returnGadget);
+        allAnswered();
+        ASSERT_EQ(main().currentWindow(), kMainWindow) << step_;
+    }
+
     void allAnswered() {
         QStringList left;
         for (const Answer& a : answers_)
@@ -502,9 +510,7 @@ protected:
         click(gadget::kConfig2SaveAs);
         allAnswered();
         ASSERT_EQ(CheckDataFile(conf), 1) << step_;
-        click(gadget::kConfig2Return);
-        allAnswered();
-        ASSERT_EQ(main().currentWindow(), kMainWindow) << step_;
+        ASSERT_NO_FATAL_FAILURE(backToMain(gadget::kConfig2Return));
         EXPECT_EQ(ConfigOf(flash()), stored) << step_ << ": nothing sent before the download";
 
         click(gadget::kMainTransfer);
@@ -520,9 +526,7 @@ protected:
         expected.Leds[1].Color = colour;
         EXPECT_EQ(after, expected) << step_ << ": only the LED colour changed";
         EXPECT_EQ(FilesIn(folder(DataFolder::Configuration)), QStringList{"led.conf"}) << step_;
-        click(gadget::kTransferReturn);
-        allAnswered();
-        ASSERT_EQ(main().currentWindow(), kMainWindow) << step_;
+        ASSERT_NO_FATAL_FAILURE(backToMain(gadget::kTransferReturn));
     }
 
     void calibrateSensor4() {
@@ -659,9 +663,7 @@ protected:
         EXPECT_FALSE(monitor.model().forceMode()) << step_;
         EXPECT_FALSE(adapterServer_->on([this] { return adapter_.forced(); })) << step_;
         ASSERT_TRUE(monitorTicks(2)) << step_;
-        click(gadget::kMonitorReturn);
-        allAnswered();
-        ASSERT_EQ(main().currentWindow(), kMainWindow) << step_;
+        ASSERT_NO_FATAL_FAILURE(backToMain(gadget::kMonitorReturn));
 
         const QString recording = recordingIn(logsBefore);
         ASSERT_FALSE(recording.isEmpty()) << step_;
@@ -706,9 +708,7 @@ protected:
             EXPECT_TRUE(name.startsWith(kNewId)) << step_ << ": " << name.toStdString();
             EXPECT_EQ(CheckDataFile(folder(DataFolder::Configuration) + '/' + name), 1) << step_;
         }
-        click(gadget::kMaintReturn);
-        allAnswered();
-        ASSERT_EQ(main().currentWindow(), kMainWindow) << step_;
+        ASSERT_NO_FATAL_FAILURE(backToMain(gadget::kMaintReturn));
     }
 
     void projectUpload() {
@@ -1025,9 +1025,7 @@ TEST_F(Day, FaultsDuringTheDay) {
             EXPECT_EQ(CheckDataFile(folder(DataFolder::Configuration) + '/' + name), 1)
                 << step_ << ": " << name.toStdString();
         EXPECT_LE(FilesIn(folder(DataFolder::Configuration)).size(), confBefore.size() + 1);
-        click(gadget::kConfig2Return);
-        allAnswered();
-        ASSERT_EQ(main().currentWindow(), kMainWindow) << step_;
+        ASSERT_NO_FATAL_FAILURE(backToMain(gadget::kConfig2Return));
     }
 
     {
