@@ -49,6 +49,12 @@ protected:
         model.supervisionTick(user);
         ASSERT_TRUE(model.fieldsShown());
     }
+    // The first grid point's physical value edited and taken by a tick: the write is enabled.
+    void EditFirstPoint() {
+        model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
+        model.supervisionTick(user);
+        ASSERT_TRUE(model.writeEnabled());
+    }
     int Count(const std::string& prefix) const {
         int n = 0;
         for (const auto& c : commands)
@@ -237,9 +243,7 @@ TEST_F(TedsModelTest, WithoutChipAnyFileLoadsAndItsIdentificationBecomesCurrent)
 
 TEST_F(TedsModelTest, ChipRemovedDuringWriteFailsAndTheNextTickShowsNoChip) {
     Connect();
-    model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
-    model.supervisionTick(user);
-    ASSERT_TRUE(model.writeEnabled());
+    ASSERT_NO_FATAL_FAILURE(EditFirstPoint());
     int rows = 0;
     onCommand = [&](const std::string& command) {
         if (command.rfind("teds_row_to_adapter", 0) == 0 && ++rows == 8)
@@ -314,9 +318,7 @@ TEST_F(TedsModelTest, AChipSwappedBeforeProgrammingIsNotWritten) {
         box.insertChip(sim::MakeSimTedsChip(4711), kRomId);
         model.enterMode();
         Connect();
-        model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
-        model.supervisionTick(user);
-        ASSERT_TRUE(model.writeEnabled());
+        ASSERT_NO_FATAL_FAILURE(EditFirstPoint());
         const auto calibCount = model.record().CalibCount;
 
         const sim::SimTedsBox::ChipMemory other = sim::MakeSimTedsChip(815);
@@ -358,9 +360,7 @@ TEST_F(TedsModelTest, AChipSwappedBeforeProgrammingIsNotWritten) {
 TEST_F(TedsModelTest, AFailedWriteKeepsTheEditsForAnotherTry) {
     Connect();
     const auto calibCount = model.record().CalibCount;
-    model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
-    model.supervisionTick(user);
-    ASSERT_TRUE(model.writeEnabled());
+    ASSERT_NO_FATAL_FAILURE(EditFirstPoint());
     box.setRowFaults({.silentRow = 6});
     model.setDownload({TedsDateFromDays(10000), QStringLiteral("AB"), calibCount + 1});
     EXPECT_EQ(model.write(user), kTedsNoReply);
@@ -442,9 +442,7 @@ TEST_F(TedsModelTest, TheBoxUnpluggedWithUnsavedEditsIsAskedAboutAndTheEditsSurv
     int exits = 0;
     QObject::connect(&model, &TedsModel::exitRequested, [&] { ++exits; });
     Connect();
-    model.leaveCell(0, TedsColumn::Physical, QStringLiteral("2100"));
-    model.supervisionTick(user);
-    ASSERT_TRUE(model.writeEnabled());
+    ASSERT_NO_FATAL_FAILURE(EditFirstPoint());
     int rows = 0;
     onCommand = [&](const std::string& command) {
         if (command.rfind("teds_row_to_adapter", 0) == 0 && ++rows == 5)
